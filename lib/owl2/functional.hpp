@@ -1,0 +1,31 @@
+// OWL 2 Functional-Style Syntax: reading a document, writing one, and rendering one component on one line.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "owl2/component_set.hpp"
+#include "owl2/error.hpp"
+#include "owl2/prefix_mapping.hpp"
+
+namespace owl2 {
+
+struct FunctionalDocument {
+  ComponentSet components;  // the ontology ID (from the header), ontology annotations, imports and all axioms
+  PrefixMapping prefixes;   // the Prefix declarations in document order; a repeated name replaces in place
+};
+
+// Parses a whole document. Errors are Parsing errors naming what was expected and the line and column.
+std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::string_view text, IriCache& cache);
+
+// Writes the document in the saved-file layout: Prefix lines, "Ontology(" with IRI and version IRI, one component per
+// line indented by four spaces, sections in ComponentKind order, ")".
+std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentIndex& index, const PrefixMapping& prefixes,
+                                                             std::string& out);
+
+// The one-line functional-syntax text of a component, its annotations first, IRIs abbreviated with `prefixes`.
+std::string render_component(const AnnotatedComponent& component, const PrefixMapping& prefixes);
+void render_component_into(std::string& out, const AnnotatedComponent& component, const PrefixMapping& prefixes);
+
+}  // namespace owl2

@@ -1,0 +1,39 @@
+// RDF/XML documents of ontologies, through the OWL 2 mapping to RDF graphs.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "owl2/component_set.hpp"
+#include "owl2/error.hpp"
+
+namespace owl2 {
+
+// Where a writer puts its bytes; write returns false when the bytes could not be taken.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool write(std::string_view bytes) = 0;
+};
+
+class StringSink final : public ByteSink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {}
+  bool write(std::string_view bytes) override {
+    out_.append(bytes);
+    return true;
+  }
+
+ private:
+  std::string& out_;
+};
+
+// Parses an RDF/XML document and maps its graph to components; triples that map to no component are dropped.
+std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text, IriCache& cache);
+
+// Writes the ontology's RDF graph as RDF/XML: XML declaration (version "1.0", encoding "UTF-8"), root rdf:RDF declaring
+// exactly the rdf, owl and swrl namespaces.
+std::expected<void, OwlLibraryError> write_rdf_xml(const ComponentIndex& index, ByteSink& sink);
+
+}  // namespace owl2

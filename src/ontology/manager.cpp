@@ -1,0 +1,106 @@
+#include "ontology/manager.hpp"
+
+#include <random>
+
+#include "owl2/functional.hpp"
+#include "owl2/rdf_xml.hpp"
+#include "util/text.hpp"
+
+namespace tavoro {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view new_file_text = "Ontology()\n";
+}
+
+std::size_t OntologyManager::SeededHash::operator()(const std::string& s) const {
+  return std::hash<std::string>{}(s) ^ (seed * 0x9e3779b97f4a7c15ULL);
+}
+
+OntologyManager::OntologyManager() : entries_(16, SeededHash{std::random_device{}()}) {}
+
+std::vector<std::string> OntologyManager::keys() const {
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& [key, entry] : entries_) out.push_back(key);
+  return out;
+}
+
+LoadedOntology* OntologyManager::find(const std::string& key) {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : it->second.get();
+}
+
+std::expected<LoadedOntology*, OntologyError> OntologyManager::get_or_load(std::string_view path_text, bool read_only,
+                                                                          bool create_if_missing) {
+  const fs::path given{std::string(path_text)};
+  std::string key;
+  if (auto canonical = canonical_path(given)) {
+    key = canonical->string();
+  } else {
+    key = std::string(path_text);
+  }
+  if (auto it = entries_.find(key); it != entries_.end()) return it->second.get();
+
+  auto entry = std::make_unique<LoadedOntology>();
+  entry->path = fs::path(key);
+  entry->read_only = read_only;
+
+  if (!file_modified_time(entry->path)) {
+    if (!create_if_missing) return std::unexpected(OntologyError::io("File not found: " + key));
+    if (auto made = tavoro::create_directories(entry->path.parent_path()); !made)
+      return std::unexpected(OntologyError::io(made.error().text));
+    if (auto written = write_file(entry->path, new_file_text); !written)
+      return std::unexpected(OntologyError::io(written.error().text));
+  }
+
+  auto text = read_file_to_string(entry->path);
+  if (!text) return std::unexpected(OntologyError::io(text.error().text));
+  if (auto t = file_modified_time(entry->path)) entry->modified = *t;
+  entry->is_rdf_xml = is_rdf_xml_file(entry->path, *text);
+
+  auto parsed = parse_ontology_text(*text, entry->iri_cache, entry->is_rdf_xml);
+  if (!parsed) return std::unexpected(parsed.error());
+  entry->ontology = std::move(parsed->ontology);
+  entry->prefix_mapping = std::move(parsed->prefix_mapping);
+
+  auto [it, inserted] = entries_.emplace(std::move(key), std::move(entry));
+  return it->second.get();
+}
+
+bool is_rdf_xml_file(const fs::path& path, std::string_view text) {
+  const std::string name = path.filename().string();
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string_view ext = std::string_view(name).substr(dot + 1);
+  if (ext.size() != 3 || !is_valid_utf8(ext)) return false;
+  if (ext != "owl" && ext != "rdf") return false;
+
+  std::string_view window = text.substr(0, std::min<std::size_t>(text.size(), 200));
+  if (!is_valid_utf8(window)) window = {};
+  const std::string_view trimmed = trim_start_unicode(window);
+  if (trimmed.size() >= 5 && trimmed.starts_with("<?xml")) return true;
+  return window.find("<rdf:RDF") != std::string_view::npos;
+}
+
+std::expected<ParsedOntology, OntologyError> parse_ontology_text(std::string_view text, owl2::IriCache& iri_cache,
+                                                                 bool is_rdf_xml) {
+  if (is_rdf_xml) {
+    auto set = owl2::read_rdf_xml(text, iri_cache);
+    if (!set) return std::unexpected(OntologyError::parse(set.error().display()));
+    return ParsedOntology{std::move(*set), owl2::PrefixMapping{}};
+  }
+  auto doc = owl2::read_functional_syntax(text, iri_cache);
+  if (!doc) return std::unexpected(OntologyError::parse(doc.error().display()));
+  return ParsedOntology{std::move(doc->components), std::move(doc->prefixes)};
+}
+
+SharedManager new_shared_manager() { return std::make_shared<SharedManagerState>(); }
+
+boost::asio::awaitable<ManagerLock> lock_manager(SharedManager shared) {
+  co_await shared->mutex.lock();
+  co_return ManagerLock(std::move(shared));
+}
+
+}  // namespace tavoro

@@ -1,0 +1,129 @@
+// The store of loaded ontologies: LoadedOntology, OntologyManager, SharedManager, and loading by path.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "ontology/error.hpp"
+#include "owl2/component_set.hpp"
+#include "owl2/prefix_mapping.hpp"
+#include "runtime/async_mutex.hpp"
+#include "util/files.hpp"
+
+namespace tavoro {
+
+struct ParsedOntology {
+  owl2::ComponentSet ontology;
+  owl2::PrefixMapping prefix_mapping;
+};
+
+// One loaded file. Its operations on disk and in memory live in owl_api.
+struct LoadedOntology {
+  std::filesystem::path path;
+  owl2::PrefixMapping prefix_mapping;
+  owl2::ComponentSet ontology;
+  owl2::IriCache iri_cache;
+  std::optional<FileTime> modified;
+  bool read_only = false;
+  bool is_rdf_xml = false;
+
+  // Writing and reloading.
+  std::expected<void, OntologyError> save();
+  std::expected<std::string, OntologyError> to_rdf_xml() const;
+  std::expected<bool, OntologyError> reload_if_changed();
+
+  // Editing with axiom texts.
+  std::expected<std::string, OntologyError> add_axiom(std::string_view text);
+  std::expected<std::string, OntologyError> add_axioms(const std::vector<std::string>& texts);
+  std::expected<std::string, OntologyError> remove_axiom(std::string_view text);
+
+  // Queries and header edits.
+  std::expected<std::vector<std::string>, OntologyError> find_axioms(
+      std::string_view pattern, std::size_t limit, bool include_labels,
+      const std::optional<std::string>& annotation_property) const;
+  std::string append_labels(std::string_view text, const std::optional<std::string>& annotation_property) const;
+  std::vector<std::string> get_labels_for_iri(std::string_view iri,
+                                              const std::optional<std::string>& annotation_property) const;
+  std::expected<std::string, OntologyError> add_prefix(std::string_view prefix, std::string_view uri);
+  std::expected<std::string, OntologyError> set_ontology_iri(const std::optional<std::string>& iri,
+                                                             const std::optional<std::string>& version_iri);
+  std::string resolve_iri(std::string_view text) const;
+};
+
+// The components of an axiom text, written with the entry's prefixes (and owl, rdf, rdfs, xsd by default), without
+// the wrapper's ontology ID and ontology annotations.
+std::expected<std::vector<owl2::AnnotatedComponent>, OntologyError> parse_axiom_str(LoadedOntology& entry,
+                                                                                    std::string_view text);
+
+// An annotation value as users read it: an IRI's text, a blank node's id, "text@lang", or a literal's text alone.
+std::string annotation_value_text(const owl2::AnnotationValue& value);
+
+// The map from path to loaded file. Entries are never removed; references stay valid for the life of the map.
+class OntologyManager {
+ public:
+  OntologyManager();
+
+  std::expected<LoadedOntology*, OntologyError> get_or_load(std::string_view path, bool read_only,
+                                                            bool create_if_missing);
+  std::vector<std::string> keys() const;
+  LoadedOntology* find(const std::string& key);
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct SeededHash {
+    std::size_t seed;
+    std::size_t operator()(const std::string& s) const;
+  };
+  std::unordered_map<std::string, std::unique_ptr<LoadedOntology>, SeededHash> entries_;
+};
+
+// True when the file is to be read as RDF/XML, false for functional syntax.
+bool is_rdf_xml_file(const std::filesystem::path& path, std::string_view text);
+
+std::expected<ParsedOntology, OntologyError> parse_ontology_text(std::string_view text, owl2::IriCache& iri_cache,
+                                                                 bool is_rdf_xml);
+
+// The process-wide store behind one asynchronous mutex that serves waiters in arrival order.
+class SharedManagerState {
+ public:
+  AsyncMutex mutex;
+  OntologyManager manager;
+};
+using SharedManager = std::shared_ptr<SharedManagerState>;
+
+SharedManager new_shared_manager();
+
+// Holds the store's lock for as long as it lives.
+class ManagerLock {
+ public:
+  explicit ManagerLock(SharedManager shared) : shared_(std::move(shared)) {}
+  ManagerLock(ManagerLock&& o) noexcept : shared_(std::move(o.shared_)) {}
+  ManagerLock& operator=(ManagerLock&&) = delete;
+  ~ManagerLock() { release(); }
+
+  OntologyManager& manager() const { return shared_->manager; }
+  OntologyManager* operator->() const { return &shared_->manager; }
+  void release() {
+    if (shared_) {
+      shared_->mutex.unlock();
+      shared_.reset();
+    }
+  }
+
+ private:
+  SharedManager shared_;
+};
+
+// Waits for the lock in arrival order.
+boost::asio::awaitable<ManagerLock> lock_manager(SharedManager shared);
+
+}  // namespace tavoro

@@ -1,0 +1,77 @@
+// Writing a loaded ontology back to its file, rendering it as RDF/XML, and reloading it after an outside change.
+#include "ontology/manager.hpp"
+#include "owl2/functional.hpp"
+#include "owl2/rdf_xml.hpp"
+
+namespace tavoro {
+
+namespace {
+
+// Streams the writer's bytes into the temporary file of an atomic save.
+class FileSink final : public owl2::ByteSink {
+ public:
+  explicit FileSink(AtomicFileWriter& writer) : writer_(writer) {}
+  bool write(std::string_view bytes) override { return writer_.write(bytes); }
+
+ private:
+  AtomicFileWriter& writer_;
+};
+
+}  // namespace
+
+std::expected<void, OntologyError> LoadedOntology::save() {
+  // The set is shared by reference-counted parts, so indexing a copy costs little beyond the index itself.
+  const owl2::ComponentIndex index = owl2::index_components_by_kind(ontology);
+  if (is_rdf_xml) {
+    auto writer = AtomicFileWriter::open(path);
+    if (!writer) return std::unexpected(OntologyError::io(writer.error().text));
+    FileSink sink(*writer);
+    if (auto written = owl2::write_rdf_xml(index, sink); !written) {
+      // The temporary file is dropped, so the previous file stays. A refusal of the file itself is an I/O error.
+      if (const auto* io = writer->error()) return std::unexpected(OntologyError::io(io->text));
+      return std::unexpected(OntologyError::parse(written.error().display()));
+    }
+    if (auto done = writer->commit(); !done) return std::unexpected(OntologyError::io(done.error().text));
+    return {};
+  }
+  std::string buffer;
+  if (auto written = owl2::write_functional_syntax(index, prefix_mapping, buffer); !written)
+    return std::unexpected(OntologyError::parse(written.error().display()));
+  if (auto done = replace_file(path, buffer); !done) return std::unexpected(OntologyError::io(done.error().text));
+  return {};
+}
+
+std::expected<std::string, OntologyError> LoadedOntology::to_rdf_xml() const {
+  const owl2::ComponentIndex index = owl2::index_components_by_kind(ontology);
+  std::string out;
+  owl2::StringSink sink(out);
+  if (auto written = owl2::write_rdf_xml(index, sink); !written)
+    return std::unexpected(OntologyError::parse(written.error().display()));
+  return out;
+}
+
+std::expected<bool, OntologyError> LoadedOntology::reload_if_changed() {
+  auto now = file_modified_time(path);
+  if (!now) {
+    if (!modified) return false;
+  } else if (modified && *modified == *now) {
+    return false;
+  }
+  auto text = read_file_to_string(path);
+  if (!text) return std::unexpected(OntologyError::io(text.error().text));
+  if (auto t = file_modified_time(path)) {
+    modified = *t;
+  } else {
+    modified.reset();
+  }
+  const bool rdf = is_rdf_xml_file(path, *text);
+  auto parsed = parse_ontology_text(*text, iri_cache, rdf);
+  if (!parsed) return std::unexpected(parsed.error());
+  owl2::clear_component_set(ontology);
+  ontology = std::move(parsed->ontology);
+  prefix_mapping = std::move(parsed->prefix_mapping);
+  is_rdf_xml = rdf;
+  return true;
+}
+
+}  // namespace tavoro

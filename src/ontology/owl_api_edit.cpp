@@ -1,0 +1,77 @@
+// Adding and removing axioms given as functional-syntax text.
+#include <fmt/format.h>
+
+#include "ontology/manager.hpp"
+#include "owl2/functional.hpp"
+
+namespace tavoro {
+
+namespace {
+
+constexpr std::string_view fixed_prefixes =
+    "Prefix(owl:=<http://www.w3.org/2002/07/owl#>)\n"
+    "Prefix(rdf:=<http://www.w3.org/1999/02/22-rdf-syntax-ns#>)\n"
+    "Prefix(rdfs:=<http://www.w3.org/2000/01/rdf-schema#>)\n"
+    "Prefix(xsd:=<http://www.w3.org/2001/XMLSchema#>)\n";
+
+bool is_header_component(const owl2::Component& c) {
+  return std::holds_alternative<owl2::OntologyID>(c) || std::holds_alternative<owl2::OntologyAnnotation>(c);
+}
+
+}  // namespace
+
+std::expected<std::vector<owl2::AnnotatedComponent>, OntologyError> parse_axiom_str(LoadedOntology& entry,
+                                                                                    std::string_view text) {
+  std::string doc;
+  doc.reserve(fixed_prefixes.size() + text.size() + 64 * entry.prefix_mapping.named.size() + 16);
+  doc.append(fixed_prefixes);
+  for (const auto& [name, iri] : entry.prefix_mapping.named) {
+    doc.append("Prefix(").append(name).append(":=<").append(iri).append(">)\n");
+  }
+  doc.append("Ontology(\n").append(text).append("\n)\n");
+
+  auto parsed = owl2::read_functional_syntax(doc, entry.iri_cache);
+  if (!parsed) return std::unexpected(OntologyError::parse(parsed.error().display()));
+  std::vector<owl2::AnnotatedComponent> out;
+  out.reserve(parsed->components.size());
+  for (const auto& c : parsed->components)
+    if (!is_header_component(c.component)) out.push_back(c);
+  return out;
+}
+
+std::expected<std::string, OntologyError> LoadedOntology::add_axiom(std::string_view text) {
+  if (read_only) return std::unexpected(OntologyError::read_only());
+  auto components = parse_axiom_str(*this, text);
+  if (!components) return std::unexpected(components.error());
+  if (components->empty()) return fmt::format("Warning: no axiom parsed from: {}", text);
+  for (auto& c : *components) owl2::insert_component(ontology, c);
+  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+  return fmt::format("Successfully added {} axiom(s)", components->size());
+}
+
+std::expected<std::string, OntologyError> LoadedOntology::add_axioms(const std::vector<std::string>& texts) {
+  if (read_only) return std::unexpected(OntologyError::read_only());
+  std::vector<owl2::AnnotatedComponent> all;
+  for (const auto& text : texts) {
+    auto components = parse_axiom_str(*this, text);
+    if (!components) return std::unexpected(components.error());
+    std::move(components->begin(), components->end(), std::back_inserter(all));
+  }
+  for (auto& c : all) owl2::insert_component(ontology, c);
+  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+  return fmt::format("Successfully added {} axiom(s)", all.size());
+}
+
+std::expected<std::string, OntologyError> LoadedOntology::remove_axiom(std::string_view text) {
+  if (read_only) return std::unexpected(OntologyError::read_only());
+  auto components = parse_axiom_str(*this, text);
+  if (!components) return std::unexpected(components.error());
+  std::size_t removed = 0;
+  for (const auto& c : *components)
+    if (owl2::remove_component(ontology, c)) ++removed;
+  if (removed == 0) return fmt::format("Warning: axiom not found in ontology: {}", text);
+  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+  return fmt::format("Successfully removed {} axiom(s)", removed);
+}
+
+}  // namespace tavoro

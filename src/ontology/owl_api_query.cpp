@@ -1,0 +1,142 @@
+// Searching the rendered axioms, label lookups, and the two header edits.
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "ontology/manager.hpp"
+#include "owl2/functional.hpp"
+
+namespace tavoro {
+
+namespace {
+
+constexpr std::string_view rdfs_label = "http://www.w3.org/2000/01/rdf-schema#label";
+
+std::string property_or_label(const LoadedOntology& o, const std::optional<std::string>& annotation_property) {
+  return annotation_property ? o.resolve_iri(*annotation_property) : std::string(rdfs_label);
+}
+
+// Appends the values of every label assertion on `subject` with `property` to `out`.
+void collect_values(const owl2::ComponentSet& set, std::string_view subject, std::string_view alt_subject,
+                    std::string_view property, std::vector<std::string>& out) {
+  for (const auto& c : set) {
+    const auto* a = std::get_if<owl2::AnnotationAssertion>(&c.component);
+    if (!a) continue;
+    const auto* s = std::get_if<owl2::Iri>(&a->subject);
+    if (!s || (s->str() != subject && s->str() != alt_subject)) continue;
+    if (a->property.iri.str() != property) continue;
+    out.push_back(annotation_value_text(a->value));
+  }
+}
+
+RE2::Options regex_options() {
+  RE2::Options options;
+  options.set_log_errors(false);
+  return options;
+}
+
+}  // namespace
+
+std::string annotation_value_text(const owl2::AnnotationValue& value) {
+  struct V {
+    std::string operator()(const owl2::Iri& iri) const { return iri.text(); }
+    std::string operator()(const owl2::AnonymousIndividual& a) const { return a.id; }
+    std::string operator()(const owl2::Literal& l) const {
+      if (!l.lang.empty()) return l.text + "@" + l.lang;
+      return l.text;
+    }
+  };
+  return std::visit(V{}, value);
+}
+
+std::string LoadedOntology::resolve_iri(std::string_view text) const {
+  if (text.size() >= 2 && text.front() == '<' && text.back() == '>') return std::string(text.substr(1, text.size() - 2));
+  if (auto colon = text.find(':'); colon != std::string_view::npos) {
+    if (const auto* iri = prefix_mapping.find(text.substr(0, colon)))
+      return *iri + std::string(text.substr(colon + 1));
+  }
+  return std::string(text);
+}
+
+std::expected<std::vector<std::string>, OntologyError> LoadedOntology::find_axioms(
+    std::string_view pattern, std::size_t limit, bool include_labels,
+    const std::optional<std::string>& annotation_property) const {
+  RE2 re(re2::StringPiece(pattern.data(), pattern.size()), regex_options());
+  if (!re.ok()) return std::unexpected(OntologyError::regex(re.error()));
+  std::vector<std::string> results;
+  if (limit == 0) return results;
+  std::string text;
+  owl2::AnnotatedComponent bare;
+  for (const auto& c : ontology) {
+    if (std::holds_alternative<owl2::OntologyID>(c.component) ||
+        std::holds_alternative<owl2::OntologyAnnotation>(c.component))
+      continue;
+    text.clear();
+    if (c.annotations.empty()) {
+      owl2::render_component_into(text, c, prefix_mapping);
+    } else {
+      bare.component = c.component;
+      owl2::render_component_into(text, bare, prefix_mapping);
+    }
+    if (!RE2::PartialMatch(text, re)) continue;
+    results.push_back(include_labels ? append_labels(text, annotation_property) : text);
+    if (results.size() >= limit) break;
+  }
+  return results;
+}
+
+std::string LoadedOntology::append_labels(std::string_view text,
+                                          const std::optional<std::string>& annotation_property) const {
+  const std::string property = property_or_label(*this, annotation_property);
+  static const RE2 bracketed("<([^>]+)>");
+  std::vector<std::string> entries;
+  re2::StringPiece rest(text.data(), text.size());
+  re2::StringPiece match;
+  std::vector<std::string> values;
+  while (RE2::FindAndConsume(&rest, bracketed, &match)) {
+    const std::string_view iri(match.data(), match.size());
+    values.clear();
+    collect_values(ontology, iri, iri, property, values);
+    if (!values.empty()) entries.push_back(fmt::format("<{}> # {}", iri, fmt::join(values, ", ")));
+  }
+  if (entries.empty()) return std::string(text);
+  return fmt::format("{} ## {}", text, fmt::join(entries, "; "));
+}
+
+std::vector<std::string> LoadedOntology::get_labels_for_iri(
+    std::string_view iri, const std::optional<std::string>& annotation_property) const {
+  const std::string property = property_or_label(*this, annotation_property);
+  const std::string resolved = resolve_iri(iri);
+  std::vector<std::string> values;
+  collect_values(ontology, resolved, iri, property, values);
+  return values;
+}
+
+std::expected<std::string, OntologyError> LoadedOntology::add_prefix(std::string_view prefix, std::string_view uri) {
+  if (read_only) return std::unexpected(OntologyError::read_only());
+  std::string_view name = prefix;
+  while (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  if (auto added = owl2::add_named_prefix(prefix_mapping, name, uri); !added)
+    return std::unexpected(OntologyError::parse(fmt::format("Failed to add prefix: {}", added.error().message)));
+  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+  return fmt::format("Added prefix {}=<{}>", prefix, uri);
+}
+
+std::expected<std::string, OntologyError> LoadedOntology::set_ontology_iri(
+    const std::optional<std::string>& iri, const std::optional<std::string>& version_iri) {
+  if (read_only) return std::unexpected(OntologyError::read_only());
+  boost::unordered::erase_if(ontology, [](const owl2::AnnotatedComponent& c) {
+    return std::holds_alternative<owl2::OntologyID>(c.component);
+  });
+  owl2::OntologyID id;
+  if (iri) id.iri = owl2::make_iri(iri_cache, resolve_iri(*iri));
+  if (version_iri) id.version_iri = owl2::make_iri(iri_cache, resolve_iri(*version_iri));
+  owl2::insert_component(ontology, {std::move(id), {}});
+  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+  std::vector<std::string> parts;
+  if (iri) parts.push_back(fmt::format("IRI set to <{}>", *iri));
+  if (version_iri) parts.push_back(fmt::format("version IRI set to <{}>", *version_iri));
+  if (parts.empty()) return std::string("Ontology IRI cleared");
+  return fmt::format("{}", fmt::join(parts, ", "));
+}
+
+}  // namespace tavoro

@@ -1,0 +1,177 @@
+// Searching axioms, labels, prefixes and the ontology IRI.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "ontology/manager.hpp"
+#include "test_support.hpp"
+
+namespace tavoro {
+namespace {
+
+using testing::ScratchDir;
+using testing::read_text;
+using testing::write_text;
+
+constexpr const char* labelled_file =
+    "Prefix(rdfs:=<http://www.w3.org/2000/01/rdf-schema#>)\n"
+    "Prefix(ex:=<http://example.org/>)\n"
+    "Ontology(<http://x/o>\n"
+    "    Annotation(rdfs:comment \"ontology comment\")\n"
+    "    SubClassOf(<http://x/A> <http://x/B>)\n"
+    "    SubClassOf(<http://x/A> <http://x/C>)\n"
+    "    SubClassOf(<http://x/B> <http://x/C>)\n"
+    "    SubClassOf(<http://x/D> <http://x/C>)\n"
+    "    SubClassOf(<http://x/E> <http://x/C>)\n"
+    "    SubClassOf(Annotation(rdfs:comment \"hidden\") ex:F ex:G)\n"
+    "    AnnotationAssertion(rdfs:label <http://x/A> \"Alpha\"@en)\n"
+    "    AnnotationAssertion(rdfs:label <http://x/B> \"Beta\"^^<http://www.w3.org/2001/XMLSchema#string>)\n"
+    "    AnnotationAssertion(rdfs:comment <http://x/A> \"a comment\")\n"
+    "    AnnotationAssertion(rdfs:label ex:F \"Eff\")\n"
+    "    AnnotationAssertion(rdfs:label _:b \"blank\")\n"
+    ")\n";
+
+class Queries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (dir_ / "q.ofn").string();
+    write_text(path_, labelled_file);
+    auto e = manager_.get_or_load(path_, false, false);
+    ASSERT_TRUE(e) << e.error().display();
+    entry_ = *e;
+  }
+  std::vector<std::string> find(const char* pattern, std::size_t limit = 100, bool labels = false,
+                                std::optional<std::string> property = std::nullopt) {
+    auto r = entry_->find_axioms(pattern, limit, labels, property);
+    EXPECT_TRUE(r) << r.error().display();
+    auto out = r.value_or(std::vector<std::string>{});
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  ScratchDir dir_;
+  std::string path_;
+  OntologyManager manager_;
+  LoadedOntology* entry_ = nullptr;
+};
+
+TEST_F(Queries, FindAxiomsSearchesRenderedAxiomsWithoutTheHeader) {
+  EXPECT_EQ(find("").size(), 11u);  // everything but the ontology ID and its annotation
+  EXPECT_EQ(find("ontology comment").size(), 0u);
+  EXPECT_EQ(find("SubClassOf").size(), 6u);
+  EXPECT_EQ(find("SubClassOf", 2).size(), 2u);
+  EXPECT_EQ(find("SubClassOf", 0).size(), 0u);
+  EXPECT_EQ(find("hidden").size(), 0u);  // annotations are not searched
+  EXPECT_EQ(find("ex:F ex:G"), std::vector<std::string>{"SubClassOf(ex:F ex:G)"});
+  EXPECT_EQ(find("^SubClassOf\\(<http://x/A>"),
+            (std::vector<std::string>{"SubClassOf(<http://x/A> <http://x/B>)", "SubClassOf(<http://x/A> <http://x/C>)"}));
+}
+
+TEST_F(Queries, FindAxiomsWithLabels) {
+  EXPECT_EQ(find("<http://x/A> <http://x/B>", 10, true),
+            std::vector<std::string>{
+                "SubClassOf(<http://x/A> <http://x/B>) ## <http://x/A> # Alpha@en; <http://x/B> # Beta"});
+  EXPECT_EQ(find("<http://x/D>", 10, true), std::vector<std::string>{"SubClassOf(<http://x/D> <http://x/C>)"});
+  EXPECT_EQ(find("SubClassOf\\(ex:F", 10, true), std::vector<std::string>{"SubClassOf(ex:F ex:G)"});  // abbreviated: no labels
+  EXPECT_EQ(find("<http://x/A> <http://x/C>", 10, true, "rdfs:comment"),
+            std::vector<std::string>{"SubClassOf(<http://x/A> <http://x/C>) ## <http://x/A> # a comment"});
+}
+
+TEST_F(Queries, RegexErrorsAndLinearTime) {
+  auto bad = entry_->find_axioms("(unclosed", 10, false, std::nullopt);
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().display().starts_with("Regex error: ")) << bad.error().display();
+
+  std::string huge;
+  for (int i = 0; i < 2000; ++i) huge += "(a{1000}|b{1000})";
+  auto large = entry_->find_axioms(huge, 10, false, std::nullopt);
+  ASSERT_FALSE(large);
+  EXPECT_TRUE(std::holds_alternative<OntologyError::Regex>(large.error().error));
+
+  // Catastrophic for a backtracking engine, linear here.
+  ASSERT_TRUE(entry_->add_axiom("AnnotationAssertion(rdfs:label <http://x/Z> \"" + std::string(50000, 'a') + "!\")"));
+  const auto start = std::chrono::steady_clock::now();
+  auto r = entry_->find_axioms("(a+)+$", 10, false, std::nullopt);
+  ASSERT_TRUE(r);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(Queries, LabelsForIriInEveryForm) {
+  struct Case {
+    const char* iri;
+    std::optional<std::string> property;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"<http://x/A>", std::nullopt, {"Alpha@en"}},
+      {"http://x/A", std::nullopt, {"Alpha@en"}},
+      {"ex:F", std::nullopt, {"Eff"}},
+      {"http://example.org/F", std::nullopt, {"Eff"}},
+      {"nope:F", std::nullopt, {}},
+      {"http://x/A", "rdfs:comment", {"a comment"}},
+      {"http://x/A", "http://www.w3.org/2000/01/rdf-schema#comment", {"a comment"}},
+      {"_:b", std::nullopt, {}},  // blank-node subjects are passed over
+  };
+  for (const auto& c : cases) EXPECT_EQ(entry_->get_labels_for_iri(c.iri, c.property), c.expected) << c.iri;
+}
+
+TEST(LabelsWithoutPrefix, AbbreviatedPropertyNeedsTheFileToDeclareIt) {
+  ScratchDir dir;
+  write_text(dir / "n.ofn",
+             "Ontology(AnnotationAssertion(<http://www.w3.org/2000/01/rdf-schema#label> <http://x/A> \"A\"))\n");
+  OntologyManager m;
+  auto e = m.get_or_load((dir / "n.ofn").string(), false, false);
+  ASSERT_TRUE(e);
+  EXPECT_EQ((*e)->get_labels_for_iri("http://x/A", std::nullopt), std::vector<std::string>{"A"});
+  EXPECT_TRUE((*e)->get_labels_for_iri("http://x/A", "rdfs:label").empty());
+}
+
+TEST_F(Queries, AddPrefixKeepsTheFirstPlace) {
+  ASSERT_EQ(*entry_->add_prefix("new:", "http://one/"), "Added prefix new:=<http://one/>");
+  ASSERT_EQ(*entry_->add_prefix("new", "http://two/"), "Added prefix new=<http://two/>");
+  ASSERT_EQ(*entry_->add_prefix("rdfs::", "http://www.w3.org/2000/01/rdf-schema#"),
+            "Added prefix rdfs::=<http://www.w3.org/2000/01/rdf-schema#>");
+  ASSERT_EQ(*entry_->add_prefix(":", "http://x/"), "Added prefix :=<http://x/>");
+  const std::string file = read_text(path_);
+  EXPECT_TRUE(file.starts_with("Prefix(rdfs:=<http://www.w3.org/2000/01/rdf-schema#>)\n"
+                               "Prefix(ex:=<http://example.org/>)\n"
+                               "Prefix(new:=<http://two/>)\n"
+                               "Prefix(:=<http://x/>)\n"
+                               "Ontology(:o\n"))
+      << file;
+  EXPECT_NE(file.find("SubClassOf(:A :B)"), std::string::npos);  // abbreviation takes effect at once
+
+  auto reserved = entry_->add_prefix("_:", "http://blank/");
+  ASSERT_FALSE(reserved);
+  EXPECT_EQ(reserved.error().display(), "OWL parse error: Failed to add prefix: ReservedPrefix");
+}
+
+TEST_F(Queries, SetOntologyIriLeavesExactlyOneId) {
+  struct Case {
+    std::optional<std::string> iri, version;
+    std::string message;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {"<http://x/new>", "ex:v2", "IRI set to <<http://x/new>>, version IRI set to <ex:v2>",
+       "Ontology(<http://x/new> ex:v2"},
+      {"http://x/only", std::nullopt, "IRI set to <http://x/only>", "Ontology(<http://x/only>"},
+      {std::nullopt, "http://x/v", "version IRI set to <http://x/v>", "Ontology(    "},
+      {std::nullopt, std::nullopt, "Ontology IRI cleared", "Ontology(    "},
+  };
+  for (const auto& c : cases) {
+    auto r = entry_->set_ontology_iri(c.iri, c.version);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, c.message);
+    const std::size_t ids = std::count_if(entry_->ontology.begin(), entry_->ontology.end(), [](const auto& x) {
+      return std::holds_alternative<owl2::OntologyID>(x.component);
+    });
+    EXPECT_EQ(ids, 1u);
+    const std::string file = read_text(path_);
+    const auto ont = file.find("Ontology(");
+    EXPECT_EQ(file.substr(ont, c.first_line.size()), c.first_line) << file;
+  }
+}
+
+}  // namespace
+}  // namespace tavoro

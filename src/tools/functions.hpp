@@ -1,0 +1,41 @@
+// The tool functions shared by the MCP server and the command line, and their result builders.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "mcp/records.hpp"
+#include "ontology/manager.hpp"
+#include "tools/args.hpp"
+#include "tools/dispatch.hpp"
+
+namespace tavoro {
+
+using ToolResult = std::expected<mcp::CallToolResult, ToolCallError>;
+template <class T>
+using Task = boost::asio::awaitable<T>;
+
+mcp::CallToolResult text_result(std::string text);
+mcp::CallToolResult text_lines_result(std::vector<std::string> lines);
+
+// The axioms of the entry, header left out, at most `limit`, rendered without their annotations.
+std::vector<std::string> render_all_axioms(const LoadedOntology& entry, std::size_t limit, bool include_labels,
+                                           const std::optional<std::string>& annotation_property);
+// The ontology ID and the ontology annotations, rendered.
+std::vector<std::string> render_ontology_header(const LoadedOntology& entry);
+
+Task<ToolResult> run_add_axiom(SharedManager manager, AddAxiom args);
+Task<ToolResult> run_add_axioms(SharedManager manager, AddAxioms args);
+Task<ToolResult> run_remove_axiom(SharedManager manager, RemoveAxiom args);
+Task<ToolResult> run_find_axioms(SharedManager manager, FindAxioms args);
+Task<ToolResult> run_get_all_axioms(SharedManager manager, GetAllAxioms args);
+Task<ToolResult> run_add_prefix(SharedManager manager, AddPrefix args);
+Task<ToolResult> run_ontology_metadata(SharedManager manager, OntologyMetadata args);
+Task<ToolResult> run_get_labels_for_iri(SharedManager manager, GetLabelsForIri args);
+Task<ToolResult> run_set_ontology_iri(SharedManager manager, SetOntologyIri args);
+
+}  // namespace tavoro

@@ -37,5 +37,11 @@ Task<ToolResult> run_add_prefix(SharedManager manager, AddPrefix args);
 Task<ToolResult> run_ontology_metadata(SharedManager manager, OntologyMetadata args);
 Task<ToolResult> run_get_labels_for_iri(SharedManager manager, GetLabelsForIri args);
 Task<ToolResult> run_set_ontology_iri(SharedManager manager, SetOntologyIri args);
+Task<ToolResult> run_test_quality(SharedManager manager, TestQuality args);
+Task<ToolResult> run_test_pitfalls(SharedManager manager, TestPitfalls args);
+Task<ToolResult> run_sparql_query(SharedManager manager, SparqlQuery args);
+
+// Runs the tool function of whichever record the call holds.
+Task<ToolResult> run_tool(SharedManager manager, OntologyTools call);
 
 }  // namespace tavoro

@@ -1,0 +1,25 @@
+// The SPARQL tool: render every requested file as RDF/XML under the lock, then query without it.
+#include "tools/functions.hpp"
+
+namespace tavoro {
+
+Task<ToolResult> run_sparql_query(SharedManager manager, SparqlQuery args) {
+  if (args.owl_file_paths.empty())
+    co_return std::unexpected(
+        ToolCallError::ontology(OntologyError::parse("owl_file_paths must contain at least one path")));
+  std::vector<std::string> documents;
+  {
+    auto lock = co_await lock_manager(std::move(manager));
+    for (const auto& path : args.owl_file_paths) {
+      auto entry = lock->get_or_load(path, false, false);
+      if (!entry) co_return std::unexpected(ToolCallError::ontology(entry.error()));
+      auto text = (*entry)->to_rdf_xml();
+      if (!text) co_return std::unexpected(ToolCallError::ontology(text.error()));
+      documents.push_back(std::move(*text));
+    }
+  }
+  co_return std::unexpected(
+      ToolCallError::ontology(OntologyError::parse("the SPARQL engine is not available in this build")));
+}
+
+}  // namespace tavoro

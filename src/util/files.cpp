@@ -170,7 +170,6 @@ bool AtomicFileWriter::write(std::string_view bytes) {
 std::expected<void, IoError> AtomicFileWriter::commit() {
   if (!error_) flush();
   if (error_) return std::unexpected(*error_);
-  if (::fsync(fd_) != 0) return std::unexpected(from_errno(errno));
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return std::unexpected(from_errno(errno));

@@ -1,0 +1,63 @@
+// add_axiom on the Cell Ontology (dominated by the whole-file save) and a find_axioms that matches nothing on GALEN.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ontology/manager.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch() {
+  auto dir = fs::temp_directory_path() / "tavoro-bench";
+  fs::create_directories(dir);
+  return dir;
+}
+
+fs::path unpacked_galen() {
+  auto out = scratch() / "galen-el.ofn";
+  if (!fs::exists(out)) {
+    const std::string cmd = std::string("gzip -dc '") + TAVORO_CORPUS_DIR + "/ontologies/galen-el.ofn.gz' > '" +
+                            out.string() + "'";
+    if (std::system(cmd.c_str()) != 0) std::abort();
+  }
+  return out;
+}
+
+void BM_AddAxiomClEdit(benchmark::State& state) {
+  const auto copy = scratch() / "cl-edit.owl";
+  fs::copy_file(fs::path(TAVORO_CORPUS_DIR) / "ontologies/cl-edit.owl", copy, fs::copy_options::overwrite_existing);
+  tavoro::OntologyManager m;
+  auto entry = m.get_or_load(copy.string(), false, false);
+  if (!entry) {
+    state.SkipWithError(entry.error().display().c_str());
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto r = (*entry)->add_axiom("SubClassOf(<http://example.org/bench/C" + std::to_string(i++) +
+                                 "> <http://purl.obolibrary.org/obo/CL_0000000>)");
+    if (!r) state.SkipWithError(r.error().display().c_str());
+  }
+}
+BENCHMARK(BM_AddAxiomClEdit)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_FindAxiomsNoMatchGalen(benchmark::State& state) {
+  tavoro::OntologyManager m;
+  auto entry = m.get_or_load(unpacked_galen().string(), false, false);
+  if (!entry) {
+    state.SkipWithError(entry.error().display().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto r = (*entry)->find_axioms("NoSuchThingAnywhere[0-9]+", 100, false, std::nullopt);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_FindAxiomsNoMatchGalen)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

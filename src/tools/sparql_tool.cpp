@@ -1,4 +1,5 @@
 // The SPARQL tool: render every requested file as RDF/XML under the lock, then query without it.
+#include "sparql/runner.hpp"
 #include "tools/functions.hpp"
 
 namespace tavoro {
@@ -18,8 +19,9 @@ Task<ToolResult> run_sparql_query(SharedManager manager, SparqlQuery args) {
       documents.push_back(std::move(*text));
     }
   }
-  co_return std::unexpected(
-      ToolCallError::ontology(OntologyError::parse("the SPARQL engine is not available in this build")));
+  auto answer = run_sparql(documents, args.query);
+  if (!answer) co_return std::unexpected(ToolCallError::ontology(answer.error()));
+  co_return text_result(std::move(*answer));
 }
 
 }  // namespace tavoro

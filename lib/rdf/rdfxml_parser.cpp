@@ -1,0 +1,1031 @@
+// RDF/XML reader. expat checks XML well-formedness; namespace declarations are tracked here (cheaper than expat's
+// own namespace processing, which builds an expanded name string for every element and attribute); a stack of
+// frames, one per open RDF element, tracks where in the grammar each event falls. Nothing recurses on the input's
+// depth, and the frames, the scratch triple and the text buffers are reused, so steady-state parsing does not
+// allocate per triple.
+#include "rdf/rdfxml_parser.hpp"
+
+#include <expat.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "rdf/iri.hpp"
+#include "rdf/xml_names.hpp"
+
+namespace rdf {
+
+namespace {
+
+constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNs = "http://www.w3.org/2000/xmlns/";
+constexpr std::size_t kChunk = 64 * 1024;
+
+const std::string kRdfType = std::string(vocab::rdf_ns) + "type";
+const std::string kRdfFirst = std::string(vocab::rdf_ns) + "first";
+const std::string kRdfRest = std::string(vocab::rdf_ns) + "rest";
+const std::string kRdfNil = std::string(vocab::rdf_ns) + "nil";
+const std::string kRdfSubject = std::string(vocab::rdf_ns) + "subject";
+const std::string kRdfPredicate = std::string(vocab::rdf_ns) + "predicate";
+const std::string kRdfObject = std::string(vocab::rdf_ns) + "object";
+const std::string kRdfStatement = std::string(vocab::rdf_ns) + "Statement";
+
+// Messages for errors found by the grammar rather than by expat.
+constexpr std::string_view kEntityDeclared = "entity declarations that expand to markup or references are refused";
+constexpr std::string_view kExternalEntity = "external entities are refused";
+constexpr std::string_view kTooDeep = "elements are nested more than {} levels deep";
+constexpr std::string_view kTextNotAllowed = "text is not allowed here";
+
+// The names of the RDF vocabulary that the grammar treats specially.
+enum class RdfName : unsigned char {
+  NotRdf,
+  RDF, ID, about, parseType, resource, nodeID, datatype,  // core syntax terms
+  Description, li,
+  aboutEach, aboutEachPrefix, bagID,  // removed from the language
+  type,
+  Other,  // any other name in the RDF namespace (rdf:_1, rdf:Seq, rdf:foo ...)
+};
+
+RdfName rdf_name(std::string_view local) {
+  // A switch on the first letter: this runs for nearly every element and attribute.
+  auto is = [&](std::string_view name, RdfName n) { return local == name ? n : RdfName::Other; };
+  if (local.empty()) return RdfName::Other;
+  switch (local[0]) {
+    case 'R': return is("RDF", RdfName::RDF);
+    case 'I': return is("ID", RdfName::ID);
+    case 'D': return is("Description", RdfName::Description);
+    case 'p': return is("parseType", RdfName::parseType);
+    case 'r': return is("resource", RdfName::resource);
+    case 'n': return is("nodeID", RdfName::nodeID);
+    case 'd': return is("datatype", RdfName::datatype);
+    case 'l': return is("li", RdfName::li);
+    case 't': return is("type", RdfName::type);
+    case 'b': return is("bagID", RdfName::bagID);
+    case 'a':
+      if (local == "about") return RdfName::about;
+      if (local == "aboutEach") return RdfName::aboutEach;
+      return is("aboutEachPrefix", RdfName::aboutEachPrefix);
+    default: return RdfName::Other;
+  }
+}
+
+bool is_core_or_old(RdfName n) {
+  switch (n) {
+    case RdfName::RDF: case RdfName::ID: case RdfName::about: case RdfName::parseType: case RdfName::resource:
+    case RdfName::nodeID: case RdfName::datatype: case RdfName::aboutEach: case RdfName::aboutEachPrefix:
+    case RdfName::bagID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A namespace-resolved XML name.
+struct QName {
+  std::string_view ns;  // empty when the name is in no namespace
+  std::string_view local;
+  std::string_view prefix;  // empty for the default namespace or no namespace
+  RdfName rdf = RdfName::NotRdf;
+};
+
+bool starts_with_xml_ci(std::string_view s) {
+  return s.size() >= 3 && (s[0] | 0x20) == 'x' && (s[1] | 0x20) == 'm' && (s[2] | 0x20) == 'l';
+}
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool all_space(std::string_view s) {
+  for (char c : s) {
+    if (!is_xml_space(c)) return false;
+  }
+  return true;
+}
+
+void append_escaped_text(std::string& out, std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+void append_escaped_attr(std::string& out, std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\t': out += "&#x9;"; break;
+      case '\n': out += "&#xA;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+void append_qname(std::string& out, const QName& q) {
+  if (!q.prefix.empty()) {
+    out.append(q.prefix);
+    out.push_back(':');
+  }
+  out.append(q.local);
+}
+
+void set_iri(RdfTerm& t, std::string_view v) {
+  t.kind = TermKind::Iri;
+  t.value.assign(v);
+  t.datatype.clear();
+  t.language.clear();
+}
+
+enum class Mode : unsigned char {
+  RdfRoot,        // inside rdf:RDF: node elements
+  Node,           // inside a node element or a parseType="Resource" property: property elements
+  Property,       // property element whose object is not known yet: text, or one node element
+  PropertyNode,   // property element that already has its node element
+  PropertyEmpty,  // property element with rdf:resource, rdf:nodeID or property attributes: already emitted
+  Collection,     // parseType="Collection": node elements, one per list item
+  Literal,        // parseType="Literal": any XML, kept as text
+};
+
+struct Frame {
+  Mode mode = Mode::Node;
+  bool pushed_base = false;
+  bool pushed_lang = false;
+  bool has_reify = false;
+  bool has_datatype = false;
+  unsigned li_counter = 0;
+  RdfTerm subject;        // Node: the node; Collection: the last list cell (blank when has_items)
+  bool has_items = false;
+  std::string predicate;  // property modes
+  std::string reify;      // the statement's IRI from rdf:ID
+  std::string datatype;
+  std::string text;       // Property: the text so far; Literal: the serialised content
+};
+
+struct PendingAttr {
+  QName name;
+  std::string_view value;
+};
+
+struct NsBinding {
+  std::string prefix;  // empty for the default namespace
+  std::string uri;     // empty when the default namespace is undeclared
+};
+
+class Parser {
+ public:
+  Parser(std::string_view base, const TripleSink& sink, const RdfXmlOptions& options)
+      : sink_(sink), options_(options) {
+    bases_.emplace_back(strip_fragment(base));
+    langs_.emplace_back();
+    ns_.push_back({"xml", std::string(kXmlNs)});
+    triple_.predicate.kind = TermKind::Iri;
+  }
+
+  std::expected<void, ParseError> run(std::string_view text);
+
+ private:
+  // expat callbacks
+  static void on_start(void* self, const XML_Char* name, const XML_Char** atts);
+  static void on_end(void* self, const XML_Char* name);
+  static void on_text(void* self, const XML_Char* s, int len);
+  static void on_pi(void* self, const XML_Char* target, const XML_Char* data);
+  static void on_comment(void* self, const XML_Char* data);
+  static void on_entity_decl(void* self, const XML_Char* name, int is_parameter, const XML_Char* value,
+                             int value_length, const XML_Char* base, const XML_Char* system_id,
+                             const XML_Char* public_id, const XML_Char* notation);
+  static int on_external_entity(XML_Parser p, const XML_Char* context, const XML_Char* base,
+                                const XML_Char* system_id, const XML_Char* public_id);
+
+  bool declare_namespaces(const char** atts);
+  bool resolve_name(std::string_view raw, bool attribute, QName& out);
+  bool resolve_attributes(const char** atts);
+
+  void start_element(const QName& q);
+  void end_element();
+  void text(std::string_view s);
+
+  void start_node(const QName& q);
+  void start_property(const QName& q);
+  void start_literal_element(const QName& q);
+  void end_literal_element(const QName& q);
+
+  Frame& push_frame(Mode mode);
+  bool rdf_attribute(QName& name);
+  bool apply_xml_attrs(Frame& f);
+  bool resolve(std::string_view ref, std::string& out);
+  bool id_iri(std::string_view id, std::string& out);
+  void fresh_blank(RdfTerm& t);
+  bool node_id_term(std::string_view id, RdfTerm& t);
+  void link_to_parent(const RdfTerm& node);
+
+  void emit(const RdfTerm& s, std::string_view p, const RdfTerm& o);
+  void emit_reified(const Frame& f, const RdfTerm& s, const RdfTerm& o);
+  void emit_property_attrs(const RdfTerm& s);
+
+  void fail(std::string message);
+  template <typename... Args>
+  void failf(fmt::format_string<Args...> f, Args&&... args) {
+    fail(fmt::format(f, std::forward<Args>(args)...));
+  }
+  bool failed() const { return error_.has_value(); }
+
+  const std::string& base() const { return bases_.back(); }
+  const std::string& lang() const { return langs_.back(); }
+
+  XML_Parser xml_ = nullptr;
+  const TripleSink& sink_;
+  const RdfXmlOptions& options_;
+  std::optional<ParseError> error_;
+
+  std::vector<Frame> frames_;
+  std::size_t depth_ = 0;          // frames in use
+  std::size_t literal_depth_ = 0;  // open elements inside the current parseType="Literal"
+  std::vector<std::string> bases_;
+  std::vector<std::string> langs_;
+
+  // Exclusive canonicalisation of XML literals: the namespace declarations already written by enclosing literal
+  // elements, and how many each open literal element added.
+  std::vector<std::pair<std::string, std::string>> literal_ns_;
+  std::vector<std::size_t> literal_ns_marks_;
+  std::vector<PendingAttr> literal_attrs_;
+
+  // In-scope namespace declarations, innermost last, and for each open element how many were in scope before it.
+  std::vector<NsBinding> ns_;
+  std::vector<std::size_t> ns_marks_;
+  std::vector<PendingAttr> attrs_;  // the current element's attributes, resolved, namespace declarations left out
+
+  std::vector<PendingAttr> prop_attrs_;
+  std::unordered_map<std::string, std::string> node_ids_;
+  std::unordered_set<std::string> used_ids_;
+  std::size_t blank_counter_ = 0;
+
+  RdfTriple triple_;
+  RdfTerm scratch_;
+  RdfTerm scratch2_;
+  std::string iri_buf_;
+};
+
+void Parser::fail(std::string message) {
+  if (error_) return;
+  ParseError e;
+  e.message = std::move(message);
+  e.line = XML_GetCurrentLineNumber(xml_);
+  e.column = XML_GetCurrentColumnNumber(xml_) + 1;
+  error_ = std::move(e);
+  XML_StopParser(xml_, XML_FALSE);
+}
+
+std::expected<void, ParseError> Parser::run(std::string_view text) {
+  xml_ = XML_ParserCreate(nullptr);
+  if (xml_ == nullptr) return std::unexpected(ParseError{"out of memory", 0, 0});
+  struct Free {
+    XML_Parser p;
+    ~Free() { XML_ParserFree(p); }
+  } guard{xml_};
+  XML_SetUserData(xml_, this);
+  XML_SetElementHandler(xml_, on_start, on_end);
+  XML_SetCharacterDataHandler(xml_, on_text);
+  XML_SetProcessingInstructionHandler(xml_, on_pi);
+  XML_SetCommentHandler(xml_, on_comment);
+  XML_SetEntityDeclHandler(xml_, on_entity_decl);
+  XML_SetExternalEntityRefHandler(xml_, on_external_entity);
+  XML_SetParamEntityParsing(xml_, XML_PARAM_ENTITY_PARSING_NEVER);
+
+  std::size_t offset = 0;
+  do {
+    std::size_t n = std::min(kChunk, text.size() - offset);
+    bool last = offset + n == text.size();
+    if (XML_Parse(xml_, text.data() + offset, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
+        XML_STATUS_OK) {
+      if (error_) return std::unexpected(std::move(*error_));
+      ParseError e;
+      e.message = fmt::format("not well-formed XML: {}", XML_ErrorString(XML_GetErrorCode(xml_)));
+      e.line = XML_GetCurrentLineNumber(xml_);
+      e.column = XML_GetCurrentColumnNumber(xml_) + 1;
+      return std::unexpected(std::move(e));
+    }
+    offset += n;
+  } while (offset < text.size());
+  if (error_) return std::unexpected(std::move(*error_));
+  return {};
+}
+
+// ---- expat callbacks ----
+
+void Parser::on_start(void* self, const XML_Char* name, const XML_Char** atts) {
+  auto* p = static_cast<Parser*>(self);
+  if (p->failed()) return;
+  p->ns_marks_.push_back(p->ns_.size());
+  QName q;
+  if (!p->declare_namespaces(atts) || !p->resolve_name(name, false, q) || !p->resolve_attributes(atts)) return;
+  p->start_element(q);
+}
+
+void Parser::on_end(void* self, const XML_Char* name) {
+  auto* p = static_cast<Parser*>(self);
+  if (p->failed()) return;
+  if (p->literal_depth_ > 0) {
+    QName q;
+    if (!p->resolve_name(name, false, q)) return;
+    p->end_literal_element(q);
+  } else {
+    p->end_element();
+  }
+  p->ns_.resize(p->ns_marks_.back());
+  p->ns_marks_.pop_back();
+}
+
+void Parser::on_text(void* self, const XML_Char* s, int len) {
+  auto* p = static_cast<Parser*>(self);
+  if (!p->failed()) p->text(std::string_view(s, static_cast<std::size_t>(len)));
+}
+
+void Parser::on_pi(void* self, const XML_Char* target, const XML_Char* data) {
+  auto* p = static_cast<Parser*>(self);
+  if (p->failed() || p->depth_ == 0 || p->frames_[p->depth_ - 1].mode != Mode::Literal) return;
+  std::string& out = p->frames_[p->depth_ - 1].text;
+  out += "<?";
+  out += target;
+  if (data != nullptr && *data != '\0') {
+    out.push_back(' ');
+    out += data;
+  }
+  out += "?>";
+}
+
+void Parser::on_comment(void* self, const XML_Char* data) {
+  auto* p = static_cast<Parser*>(self);
+  if (p->failed() || p->depth_ == 0 || p->frames_[p->depth_ - 1].mode != Mode::Literal) return;
+  std::string& out = p->frames_[p->depth_ - 1].text;
+  out += "<!--";
+  out += data;
+  out += "-->";
+}
+
+// Internal entities whose replacement text is plain characters are allowed (ontology editors declare namespace
+// abbreviations this way); anything that could nest, reach outside the document or name a notation is refused.
+void Parser::on_entity_decl(void* self, const XML_Char* name, int is_parameter, const XML_Char* value,
+                            int value_length, const XML_Char*, const XML_Char* system_id, const XML_Char*,
+                            const XML_Char* notation) {
+  auto* p = static_cast<Parser*>(self);
+  if (system_id != nullptr || notation != nullptr) {
+    p->failf("{}: entity '{}'", kExternalEntity, name);
+    return;
+  }
+  std::string_view v(value == nullptr ? "" : value, value == nullptr ? 0 : static_cast<std::size_t>(value_length));
+  if (is_parameter || v.find_first_of("&%<") != std::string_view::npos) {
+    p->failf("{}: entity '{}'", kEntityDeclared, name);
+  }
+}
+
+int Parser::on_external_entity(XML_Parser xml, const XML_Char*, const XML_Char*, const XML_Char* system_id,
+                               const XML_Char*) {
+  auto* p = static_cast<Parser*>(XML_GetUserData(xml));
+  p->failf("{}: '{}'", kExternalEntity, system_id == nullptr ? "" : system_id);
+  return XML_STATUS_ERROR;
+}
+
+// ---- helpers ----
+
+Frame& Parser::push_frame(Mode mode) {
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  Frame& f = frames_[depth_++];
+  f.mode = mode;
+  f.pushed_base = false;
+  f.pushed_lang = false;
+  f.has_reify = false;
+  f.has_datatype = false;
+  f.has_items = false;
+  f.li_counter = 0;
+  f.text.clear();
+  return f;
+}
+
+// Pushes the element's xmlns and xmlns:p declarations, checking them as Namespaces in XML requires.
+bool Parser::declare_namespaces(const char** atts) {
+  for (const char** a = atts; *a != nullptr; a += 2) {
+    std::string_view n(a[0]);
+    if (!n.starts_with("xmlns")) continue;
+    std::string_view uri(a[1]);
+    if (n.size() == 5) {
+      if (uri == kXmlNs || uri == kXmlnsNs) {
+        failf("not well-formed XML (namespaces): '{}' cannot be the default namespace", uri);
+        return false;
+      }
+      ns_.push_back({std::string(), std::string(uri)});
+      continue;
+    }
+    if (n[5] != ':') continue;
+    std::string_view prefix = n.substr(6);
+    if (prefix.empty() || prefix.find(':') != std::string_view::npos) {
+      failf("not well-formed XML (namespaces): bad namespace declaration '{}'", n);
+      return false;
+    }
+    if (uri.empty()) {
+      failf("not well-formed XML (namespaces): prefix '{}' is bound to an empty namespace name", prefix);
+      return false;
+    }
+    if (prefix == "xmlns" || (prefix == "xml") != (uri == kXmlNs) || uri == kXmlnsNs) {
+      failf("not well-formed XML (namespaces): prefix '{}' cannot be bound to '{}'", prefix, uri);
+      return false;
+    }
+    ns_.push_back({std::string(prefix), std::string(uri)});
+  }
+  return true;
+}
+
+// Splits "prefix:local" and finds the prefix's namespace; unprefixed elements take the default namespace,
+// unprefixed attributes none.
+bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
+  out = QName{};
+  std::size_t colon = raw.find(':');
+  if (colon == std::string_view::npos) {
+    out.local = raw;
+    if (!attribute) {
+      for (std::size_t i = ns_.size(); i > 0; --i) {
+        if (ns_[i - 1].prefix.empty()) {
+          out.ns = ns_[i - 1].uri;
+          break;
+        }
+      }
+    }
+  } else {
+    out.prefix = raw.substr(0, colon);
+    out.local = raw.substr(colon + 1);
+    if (out.prefix.empty() || out.local.empty() || out.local.find(':') != std::string_view::npos) {
+      failf("not well-formed XML (namespaces): bad name '{}'", raw);
+      return false;
+    }
+    bool bound = false;
+    for (std::size_t i = ns_.size(); i > 0; --i) {
+      if (ns_[i - 1].prefix == out.prefix) {
+        out.ns = ns_[i - 1].uri;
+        bound = true;
+        break;
+      }
+    }
+    if (!bound) {
+      failf("not well-formed XML (namespaces): unbound prefix '{}'", out.prefix);
+      return false;
+    }
+  }
+  if (out.ns == vocab::rdf_ns) out.rdf = rdf_name(out.local);
+  return true;
+}
+
+// Resolves the element's attributes into attrs_, leaving out namespace declarations; two attributes may not share
+// an expanded name.
+bool Parser::resolve_attributes(const char** atts) {
+  attrs_.clear();
+  for (const char** a = atts; *a != nullptr; a += 2) {
+    std::string_view n(a[0]);
+    if (n.starts_with("xmlns") && (n.size() == 5 || n[5] == ':')) continue;
+    PendingAttr attr;
+    if (!resolve_name(n, true, attr.name)) return false;
+    attr.value = a[1];
+    if (!attr.name.prefix.empty()) {
+      for (const PendingAttr& other : attrs_) {
+        if (!other.name.prefix.empty() && other.name.ns == attr.name.ns && other.name.local == attr.name.local) {
+          failf("not well-formed XML (namespaces): attribute '{}' repeated", n);
+          return false;
+        }
+      }
+    }
+    attrs_.push_back(attr);
+  }
+  return true;
+}
+
+// Names an attribute of a node or property element. False for the attributes the grammar skips (xml:*, and
+// unqualified names starting with "xml"), and after an error. Unqualified ID, about, resource, parseType and type
+// are read as their rdf: forms, as older documents write them; any other unqualified attribute is an error.
+bool Parser::rdf_attribute(QName& name) {
+  if (name.ns == kXmlNs) return false;
+  if (!name.ns.empty()) return true;
+  if (starts_with_xml_ci(name.local)) return false;
+  name.rdf = rdf_name(name.local);
+  if (name.rdf != RdfName::ID && name.rdf != RdfName::about && name.rdf != RdfName::resource &&
+      name.rdf != RdfName::parseType && name.rdf != RdfName::type) {
+    failf("attribute '{}' is not in a namespace", name.local);
+    return false;
+  }
+  name.ns = vocab::rdf_ns;
+  return true;
+}
+
+// Applies xml:base and xml:lang of the element to the frame; false after an error.
+bool Parser::apply_xml_attrs(Frame& f) {
+  for (const PendingAttr& a : attrs_) {
+    if (a.name.ns != kXmlNs) continue;
+    if (a.name.local == "base") {
+      std::string resolved;
+      resolve_iri_into(base(), a.value, resolved);
+      if (!is_valid_iri_text(resolved)) {
+        failf("xml:base '{}' is not a valid IRI", a.value);
+        return false;
+      }
+      bases_.emplace_back(strip_fragment(resolved));
+      f.pushed_base = true;
+    } else if (a.name.local == "lang") {
+      langs_.emplace_back(a.value);
+      f.pushed_lang = true;
+    }
+  }
+  return true;
+}
+
+bool Parser::resolve(std::string_view ref, std::string& out) {
+  resolve_iri_into(base(), ref, out);
+  if (!is_valid_iri_text(out)) {
+    failf("'{}' is not a valid IRI", ref);
+    return false;
+  }
+  return true;
+}
+
+bool Parser::id_iri(std::string_view id, std::string& out) {
+  if (!is_ncname(id)) {
+    failf("rdf:ID '{}' is not an XML NCName", id);
+    return false;
+  }
+  out.assign(base());
+  out.push_back('#');
+  out.append(id);
+  if (!is_valid_iri_text(out)) {
+    failf("'{}' is not a valid IRI", out);
+    return false;
+  }
+  if (!used_ids_.insert(out).second) {
+    failf("rdf:ID '{}' is used twice with the same base", id);
+    return false;
+  }
+  return true;
+}
+
+void Parser::fresh_blank(RdfTerm& t) {
+  t.kind = TermKind::BlankNode;
+  t.value.assign(options_.blank_node_prefix);
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, blank_counter_++);
+  t.value.append(buf, r.ptr);
+  t.datatype.clear();
+  t.language.clear();
+}
+
+bool Parser::node_id_term(std::string_view id, RdfTerm& t) {
+  if (!is_ncname(id)) {
+    failf("rdf:nodeID '{}' is not an XML NCName", id);
+    return false;
+  }
+  std::string key(id);
+  auto it = node_ids_.find(key);
+  if (it == node_ids_.end()) {
+    fresh_blank(t);
+    node_ids_.emplace(std::move(key), t.value);
+  } else {
+    t.kind = TermKind::BlankNode;
+    t.value.assign(it->second);
+    t.datatype.clear();
+    t.language.clear();
+  }
+  return true;
+}
+
+void Parser::emit(const RdfTerm& s, std::string_view p, const RdfTerm& o) {
+  triple_.subject = s;
+  triple_.predicate.value.assign(p);
+  triple_.object = o;
+  sink_(triple_);
+}
+
+void Parser::emit_reified(const Frame& f, const RdfTerm& s, const RdfTerm& o) {
+  emit(s, f.predicate, o);
+  if (!f.has_reify) return;
+  RdfTerm r = RdfTerm::iri(f.reify);
+  RdfTerm v = RdfTerm::iri(kRdfStatement);
+  emit(r, kRdfType, v);
+  emit(r, kRdfSubject, s);
+  set_iri(v, f.predicate);
+  emit(r, kRdfPredicate, v);
+  emit(r, kRdfObject, o);
+}
+
+void Parser::emit_property_attrs(const RdfTerm& s) {
+  for (const PendingAttr& a : prop_attrs_) {
+    iri_buf_.assign(a.name.ns);
+    iri_buf_.append(a.name.local);
+    if (a.name.rdf == RdfName::type) {
+      if (!resolve(a.value, scratch2_.value)) return;
+      scratch2_.kind = TermKind::Iri;
+      scratch2_.datatype.clear();
+      scratch2_.language.clear();
+    } else {
+      scratch2_.kind = TermKind::Literal;
+      scratch2_.value.assign(a.value);
+      if (lang().empty()) {
+        scratch2_.datatype.assign(vocab::xsd_string);
+        scratch2_.language.clear();
+      } else {
+        scratch2_.datatype.assign(vocab::rdf_lang_string);
+        scratch2_.language.assign(lang());
+      }
+    }
+    emit(s, iri_buf_, scratch2_);
+  }
+}
+
+// Connects a node element that just started to whatever encloses it.
+void Parser::link_to_parent(const RdfTerm& node) {
+  if (depth_ < 2) return;
+  Frame& parent = frames_[depth_ - 2];
+  if (parent.mode == Mode::Property) {
+    parent.mode = Mode::PropertyNode;
+    emit_reified(parent, frames_[depth_ - 3].subject, node);
+  } else if (parent.mode == Mode::Collection) {
+    RdfTerm cell;
+    fresh_blank(cell);
+    if (parent.has_items) {
+      emit(parent.subject, kRdfRest, cell);
+    } else {
+      emit_reified(parent, frames_[depth_ - 3].subject, cell);
+    }
+    emit(cell, kRdfFirst, node);
+    parent.subject = std::move(cell);
+    parent.has_items = true;
+  }
+}
+
+// ---- grammar ----
+
+void Parser::start_element(const QName& q) {
+  if (depth_ + literal_depth_ >= options_.max_depth) {
+    fail(fmt::format(fmt::runtime(kTooDeep), options_.max_depth));
+    return;
+  }
+  if (depth_ == 0) {
+    if (q.rdf == RdfName::RDF) {
+      Frame& f = push_frame(Mode::RdfRoot);
+      for (const PendingAttr& a : attrs_) {
+        if (a.name.rdf != RdfName::NotRdf) {
+          failf("rdf:{} is not allowed on rdf:RDF", a.name.local);
+          return;
+        }
+      }
+      apply_xml_attrs(f);
+      return;
+    }
+    start_node(q);
+    return;
+  }
+  switch (frames_[depth_ - 1].mode) {
+    case Mode::RdfRoot:
+    case Mode::Collection:
+      start_node(q);
+      return;
+    case Mode::Node:
+      start_property(q);
+      return;
+    case Mode::Property:
+      if (frames_[depth_ - 1].has_datatype) {
+        fail("a property element with rdf:datatype can hold only text");
+        return;
+      }
+      if (!all_space(frames_[depth_ - 1].text)) {
+        fail("a property element cannot hold both text and a node element");
+        return;
+      }
+      start_node(q);
+      return;
+    case Mode::PropertyNode:
+      fail("a property element can hold only one node element");
+      return;
+    case Mode::PropertyEmpty:
+      fail("a property element with rdf:resource, rdf:nodeID or property attributes must be empty");
+      return;
+    case Mode::Literal:
+      start_literal_element(q);
+      return;
+  }
+}
+
+void Parser::start_node(const QName& q) {
+  if (q.ns.empty()) {
+    failf("node element '{}' is not in a namespace", q.local);
+    return;
+  }
+  if (is_core_or_old(q.rdf) || q.rdf == RdfName::li) {
+    failf("rdf:{} is not allowed as a node element", q.local);
+    return;
+  }
+  Frame& f = push_frame(Mode::Node);
+  if (!apply_xml_attrs(f)) return;
+
+  const char* about = nullptr;
+  const char* id = nullptr;
+  const char* node_id = nullptr;
+  prop_attrs_.clear();
+  for (const PendingAttr& attr : attrs_) {
+    QName an = attr.name;
+    const char* value = attr.value.data();  // NUL-terminated: it points into expat's attribute array
+    if (!rdf_attribute(an)) {
+      if (failed()) return;
+      continue;
+    }
+    switch (an.rdf) {
+      case RdfName::about: about = value; break;
+      case RdfName::ID: id = value; break;
+      case RdfName::nodeID: node_id = value; break;
+      case RdfName::NotRdf: case RdfName::type: case RdfName::Other:
+        prop_attrs_.push_back({an, attr.value});
+        break;
+      default:
+        failf("rdf:{} is not allowed on a node element", an.local);
+        return;
+    }
+  }
+  if ((about != nullptr) + (id != nullptr) + (node_id != nullptr) > 1) {
+    fail("a node element can have only one of rdf:about, rdf:ID and rdf:nodeID");
+    return;
+  }
+  RdfTerm& s = f.subject;
+  if (about != nullptr) {
+    if (!resolve(about, s.value)) return;
+    s.kind = TermKind::Iri;
+    s.datatype.clear();
+    s.language.clear();
+  } else if (id != nullptr) {
+    if (!id_iri(id, s.value)) return;
+    s.kind = TermKind::Iri;
+    s.datatype.clear();
+    s.language.clear();
+  } else if (node_id != nullptr) {
+    if (!node_id_term(node_id, s)) return;
+  } else {
+    fresh_blank(s);
+  }
+  link_to_parent(s);
+  if (q.rdf != RdfName::Description) {
+    iri_buf_.assign(q.ns);
+    iri_buf_.append(q.local);
+    set_iri(scratch_, iri_buf_);
+    emit(s, kRdfType, scratch_);
+  }
+  emit_property_attrs(s);
+}
+
+void Parser::start_property(const QName& q) {
+  if (q.ns.empty()) {
+    failf("property element '{}' is not in a namespace", q.local);
+    return;
+  }
+  if (is_core_or_old(q.rdf) || q.rdf == RdfName::Description) {
+    failf("rdf:{} is not allowed as a property element", q.local);
+    return;
+  }
+  Frame& f = push_frame(Mode::Property);
+  Frame& node = frames_[depth_ - 2];  // after push_frame, which may move the frames
+  f.predicate.assign(q.ns);
+  if (q.rdf == RdfName::li) {
+    f.predicate.push_back('_');
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, ++node.li_counter);
+    f.predicate.append(buf, r.ptr);
+  } else {
+    f.predicate.append(q.local);
+  }
+  if (!apply_xml_attrs(f)) return;
+
+  const char* id = nullptr;
+  const char* parse_type = nullptr;
+  const char* resource = nullptr;
+  const char* node_id = nullptr;
+  const char* datatype = nullptr;
+  prop_attrs_.clear();
+  for (const PendingAttr& attr : attrs_) {
+    QName an = attr.name;
+    const char* value = attr.value.data();  // NUL-terminated: it points into expat's attribute array
+    if (!rdf_attribute(an)) {
+      if (failed()) return;
+      continue;
+    }
+    switch (an.rdf) {
+      case RdfName::ID: id = value; break;
+      case RdfName::parseType: parse_type = value; break;
+      case RdfName::resource: resource = value; break;
+      case RdfName::nodeID: node_id = value; break;
+      case RdfName::datatype: datatype = value; break;
+      case RdfName::NotRdf: case RdfName::type: case RdfName::Other:
+        prop_attrs_.push_back({an, attr.value});
+        break;
+      default:
+        failf("rdf:{} is not allowed on a property element", an.local);
+        return;
+    }
+  }
+  if (id != nullptr) {
+    if (!id_iri(id, f.reify)) return;
+    f.has_reify = true;
+  }
+  if (parse_type != nullptr) {
+    if (resource != nullptr || node_id != nullptr || datatype != nullptr || !prop_attrs_.empty()) {
+      fail("rdf:parseType cannot be combined with rdf:resource, rdf:nodeID, rdf:datatype or property attributes");
+      return;
+    }
+    std::string_view pt(parse_type);
+    if (pt == "Resource") {
+      RdfTerm n;
+      fresh_blank(n);
+      emit_reified(f, node.subject, n);
+      f.mode = Mode::Node;
+      f.subject = std::move(n);
+    } else if (pt == "Collection") {
+      f.mode = Mode::Collection;
+    } else {
+      f.mode = Mode::Literal;
+      literal_ns_.clear();
+      literal_ns_marks_.clear();
+    }
+    return;
+  }
+  if (resource != nullptr && node_id != nullptr) {
+    fail("a property element cannot have both rdf:resource and rdf:nodeID");
+    return;
+  }
+  if (datatype != nullptr) {
+    if (resource != nullptr || node_id != nullptr || !prop_attrs_.empty()) {
+      fail("rdf:datatype cannot be combined with rdf:resource, rdf:nodeID or property attributes");
+      return;
+    }
+    if (!resolve(datatype, f.datatype)) return;
+    f.has_datatype = true;
+    return;
+  }
+  if (resource == nullptr && node_id == nullptr && prop_attrs_.empty()) return;
+
+  // An empty property element whose object is a resource: the triples can be written now, and whatever content
+  // follows is an error.
+  f.mode = Mode::PropertyEmpty;
+  RdfTerm& o = scratch_;
+  if (resource != nullptr) {
+    if (!resolve(resource, o.value)) return;
+    o.kind = TermKind::Iri;
+    o.datatype.clear();
+    o.language.clear();
+  } else if (node_id != nullptr) {
+    if (!node_id_term(node_id, o)) return;
+  } else {
+    fresh_blank(o);
+  }
+  emit_reified(f, node.subject, o);
+  emit_property_attrs(o);
+}
+
+void Parser::start_literal_element(const QName& q) {
+  std::string& out = frames_[depth_ - 1].text;
+  out.push_back('<');
+  append_qname(out, q);
+
+  // Namespaces this element visibly uses and no enclosing literal element has declared with the same value.
+  literal_ns_marks_.push_back(literal_ns_.size());
+  const std::size_t first_new = literal_ns_.size();
+  auto need = [&](std::string_view prefix, std::string_view uri) {
+    if (prefix == "xml") return;
+    for (std::size_t i = literal_ns_.size(); i > first_new; --i) {
+      if (literal_ns_[i - 1].first == prefix) return;
+    }
+    std::string_view current;
+    bool found = false;
+    for (std::size_t i = first_new; i > 0; --i) {
+      if (literal_ns_[i - 1].first == prefix) {
+        current = literal_ns_[i - 1].second;
+        found = true;
+        break;
+      }
+    }
+    if (found ? current == uri : uri.empty()) return;
+    literal_ns_.emplace_back(std::string(prefix), std::string(uri));
+  };
+  need(q.prefix, q.ns);
+  literal_attrs_.clear();
+  for (const PendingAttr& a : attrs_) {
+    if (!a.name.prefix.empty()) need(a.name.prefix, a.name.ns);
+    literal_attrs_.push_back(a);
+  }
+  std::sort(literal_ns_.begin() + static_cast<std::ptrdiff_t>(first_new), literal_ns_.end());
+  for (std::size_t i = first_new; i < literal_ns_.size(); ++i) {
+    out += literal_ns_[i].first.empty() ? " xmlns" : " xmlns:";
+    out += literal_ns_[i].first;
+    out += "=\"";
+    append_escaped_attr(out, literal_ns_[i].second);
+    out.push_back('"');
+  }
+  std::sort(literal_attrs_.begin(), literal_attrs_.end(), [](const PendingAttr& x, const PendingAttr& y) {
+    return std::tie(x.name.ns, x.name.local) < std::tie(y.name.ns, y.name.local);
+  });
+  for (const PendingAttr& a : literal_attrs_) {
+    out.push_back(' ');
+    append_qname(out, a.name);
+    out += "=\"";
+    append_escaped_attr(out, a.value);
+    out.push_back('"');
+  }
+  out.push_back('>');
+  ++literal_depth_;
+}
+
+void Parser::end_literal_element(const QName& q) {
+  std::string& out = frames_[depth_ - 1].text;
+  out += "</";
+  append_qname(out, q);
+  out.push_back('>');
+  literal_ns_.resize(literal_ns_marks_.back());
+  literal_ns_marks_.pop_back();
+  --literal_depth_;
+}
+
+void Parser::end_element() {
+  Frame& f = frames_[depth_ - 1];
+  switch (f.mode) {
+    case Mode::Property: {
+      RdfTerm& o = scratch_;
+      o.kind = TermKind::Literal;
+      o.value.assign(f.text);
+      if (f.has_datatype) {
+        o.datatype.assign(f.datatype);
+        o.language.clear();
+      } else if (!lang().empty()) {
+        o.datatype.assign(vocab::rdf_lang_string);
+        o.language.assign(lang());
+      } else {
+        o.datatype.assign(vocab::xsd_string);
+        o.language.clear();
+      }
+      emit_reified(f, frames_[depth_ - 2].subject, o);
+      break;
+    }
+    case Mode::Literal: {
+      RdfTerm obj = RdfTerm::literal(f.text, std::string(vocab::rdf_xml_literal));
+      emit_reified(f, frames_[depth_ - 2].subject, obj);
+      break;
+    }
+    case Mode::Collection: {
+      RdfTerm nil = RdfTerm::iri(kRdfNil);
+      if (f.has_items) {
+        emit(f.subject, kRdfRest, nil);
+      } else {
+        emit_reified(f, frames_[depth_ - 2].subject, nil);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (f.pushed_base) bases_.pop_back();
+  if (f.pushed_lang) langs_.pop_back();
+  --depth_;
+}
+
+void Parser::text(std::string_view s) {
+  if (depth_ == 0) return;
+  Frame& f = frames_[depth_ - 1];
+  switch (f.mode) {
+    case Mode::Property:
+      f.text.append(s);
+      return;
+    case Mode::Literal:
+      append_escaped_text(f.text, s);
+      return;
+    default:
+      if (!all_space(s)) fail(std::string(kTextNotAllowed));
+      return;
+  }
+}
+
+}  // namespace
+
+std::expected<void, ParseError> parse_rdf_xml(std::string_view text, std::string_view base_iri,
+                                              const TripleSink& sink, const RdfXmlOptions& options) {
+  Parser p(base_iri, sink, options);
+  return p.run(text);
+}
+
+std::expected<std::vector<RdfTriple>, ParseError> parse_rdf_xml_triples(std::string_view text,
+                                                                        std::string_view base_iri,
+                                                                        const RdfXmlOptions& options) {
+  std::vector<RdfTriple> out;
+  auto r = parse_rdf_xml(text, base_iri, [&](const RdfTriple& t) { out.push_back(t); }, options);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return out;
+}
+
+}  // namespace rdf

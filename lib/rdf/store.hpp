@@ -1,0 +1,89 @@
+// In-memory triple store for one default graph: a term dictionary and three sorted indexes (SPO, POS, OSP).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_set.hpp>
+
+#include "rdf/term.hpp"
+
+namespace rdf {
+
+// Dictionary code of a term inside one store; 0 is never a term.
+using TermId = std::uint32_t;
+inline constexpr TermId no_term = 0;
+
+struct EncodedTriple {
+  TermId s = no_term;
+  TermId p = no_term;
+  TermId o = no_term;
+  friend bool operator==(const EncodedTriple&, const EncodedTriple&) = default;
+};
+
+std::size_t term_hash(const RdfTerm& t) noexcept;
+
+// Hashes and compares dictionary entries by the term they stand for, so the set of ids is also the lookup by term.
+// The hash of each stored term is computed once and kept beside it.
+struct TermIdHash {
+  using is_transparent = void;
+  using is_avalanching = void;
+  const std::vector<std::size_t>* hashes = nullptr;
+  std::size_t operator()(TermId id) const noexcept { return (*hashes)[id]; }
+  std::size_t operator()(const RdfTerm& t) const noexcept { return term_hash(t); }
+};
+struct TermIdEqual {
+  using is_transparent = void;
+  const std::vector<RdfTerm>* terms = nullptr;
+  bool operator()(TermId a, TermId b) const noexcept { return a == b; }
+  bool operator()(TermId a, const RdfTerm& b) const noexcept { return (*terms)[a] == b; }
+  bool operator()(const RdfTerm& a, TermId b) const noexcept { return a == (*terms)[b]; }
+};
+
+class MemoryStore {
+ public:
+  MemoryStore();
+  MemoryStore(const MemoryStore&) = delete;
+  MemoryStore& operator=(const MemoryStore&) = delete;
+
+  // Dictionary. Language tags are stored in lower case.
+  TermId intern(const RdfTerm& term);
+  TermId find(const RdfTerm& term) const;  // no_term when the store has never seen it
+  const RdfTerm& term(TermId id) const { return terms_[id]; }
+  std::size_t term_count() const { return terms_.size() - 1; }  // ids run from 1 to term_count()
+  // Makes room for this many more terms and triples, so that loading a large document does not regrow the tables.
+  void reserve(std::size_t terms, std::size_t triples);
+
+  // Triples. Adding a triple that is already there changes nothing.
+  void add(const RdfTriple& triple);
+  void add(TermId s, TermId p, TermId o);
+  std::size_t size() const;
+
+  // Every triple matching the pattern, no_term standing for "any". The span stays valid until the next add.
+  std::span<const EncodedTriple> match(TermId s, TermId p, TermId o) const;
+  std::size_t count(TermId s, TermId p, TermId o) const { return match(s, p, o).size(); }
+  // The number of distinct subjects (objects) among the triples with predicate p: the planner's fan-out statistics.
+  std::size_t distinct_subjects(TermId p) const;
+  std::size_t distinct_objects(TermId p) const;
+
+  std::vector<RdfTriple> triples() const;  // every triple, decoded, in SPO order
+
+ private:
+  void build() const;
+
+  TermId intern_hashed(const RdfTerm& term, std::size_t hash);
+
+  std::vector<RdfTerm> terms_;  // index 0 is a placeholder
+  std::vector<std::size_t> hashes_;
+  boost::unordered_flat_set<TermId, TermIdHash, TermIdEqual> ids_;
+  mutable std::vector<EncodedTriple> pending_;
+  mutable std::vector<EncodedTriple> spo_, pos_, osp_;
+  mutable bool built_ = true;
+  // Consecutive triples of a document mostly share their subject and often their predicate.
+  RdfTerm last_subject_, last_predicate_;
+  TermId last_subject_id_ = no_term, last_predicate_id_ = no_term;
+};
+
+}  // namespace rdf

@@ -1,0 +1,1 @@
+list(APPEND RDF_SOURCES ${CMAKE_CURRENT_LIST_DIR}/store.cpp)

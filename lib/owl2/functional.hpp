@@ -17,10 +17,15 @@ struct FunctionalDocument {
 };
 
 // Parses a whole document. Errors are Parsing errors naming what was expected and the line and column.
+// The set always holds one OntologyID (without IRIs for an anonymous ontology). A prefixed name's local part runs
+// up to white space, '(', ')', '<', '>' or '"'; the names owl, rdf, rdfs and xsd stand for their usual namespaces
+// when the document does not declare them. Nesting deeper than 2,000 levels is a Parsing error.
 std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::string_view text, IriCache& cache);
 
 // Writes the document in the saved-file layout: Prefix lines, "Ontology(" with IRI and version IRI, one component per
-// line indented by four spaces, sections in ComponentKind order, ")".
+// line indented by four spaces, sections in ComponentKind order, ")". Appends to `out`. An IRI whose rest after
+// its first matching prefix would not read back as one name is written in full. Fails with a Validity error, and
+// leaves `out` as it was, when a prefix name, IRI, language tag or blank node could not be read back.
 std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentIndex& index, const PrefixMapping& prefixes,
                                                              std::string& out);
 

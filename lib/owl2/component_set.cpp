@@ -136,17 +136,11 @@ ComponentSet clone_component_set(const ComponentSet& set) { return set; }
 void clear_component_set(ComponentSet& set) { set.clear(); }
 
 ComponentIndex index_components_by_kind(const ComponentSet& set) {
-  // Sort pointers, not the components themselves: a swap then moves eight bytes instead of a whole value.
-  std::array<std::vector<const AnnotatedComponent*>, component_kind_count> refs;
-  for (const auto& c : set) refs[c.component.index()].push_back(&c);
   ComponentIndex index;
-  for (std::size_t k = 0; k < component_kind_count; ++k) {
-    auto& group = refs[k];
-    std::sort(group.begin(), group.end(), [](const auto* a, const auto* b) { return *a < *b; });
-    auto& out = index.by_kind[k];
-    out.reserve(group.size());
-    for (const auto* c : group) out.push_back(*c);
-  }
+  for (const auto& c : set) index.by_kind[c.component.index()].items_.push_back(&c);
+  // Sorting pointers moves eight bytes a swap instead of a whole component.
+  for (auto& group : index.by_kind)
+    std::sort(group.items_.begin(), group.items_.end(), [](const auto* a, const auto* b) { return *a < *b; });
   return index;
 }
 

@@ -4,20 +4,43 @@
 #include <array>
 #include <vector>
 
+#include <boost/iterator/indirect_iterator.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include "owl2/hash.hpp"
+#include "owl2/large_page_allocator.hpp"
 #include "owl2/model.hpp"
 
 namespace owl2 {
 
-using ComponentSet = boost::unordered_flat_set<AnnotatedComponent, AnnotatedComponentHash>;
+struct ComponentIndex;
+using ComponentSet = boost::unordered_flat_set<AnnotatedComponent, AnnotatedComponentHash, std::equal_to<AnnotatedComponent>,
+                                              LargePageAllocator<AnnotatedComponent>>;
 
-// The components of one ontology grouped by kind; each group sorted by the structural order.
+// The components of one kind, in the structural order; a view into the set it was built from.
+class ComponentGroup {
+ public:
+  using const_iterator = boost::indirect_iterator<std::vector<const AnnotatedComponent*>::const_iterator>;
+  using iterator = const_iterator;
+
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const AnnotatedComponent& operator[](std::size_t i) const { return *items_[i]; }
+  const AnnotatedComponent& front() const { return *items_.front(); }
+
+ private:
+  friend ComponentIndex index_components_by_kind(const ComponentSet& set);
+  std::vector<const AnnotatedComponent*> items_;
+};
+
+// The components of one ontology grouped by kind, each group sorted by the structural order. It refers to the set
+// it was built from, which must stay alive and unchanged while the index is used.
 struct ComponentIndex {
-  std::array<std::vector<AnnotatedComponent>, component_kind_count> by_kind;
+  std::array<ComponentGroup, component_kind_count> by_kind;
 
-  const std::vector<AnnotatedComponent>& of(ComponentKind k) const { return by_kind[static_cast<std::size_t>(k)]; }
+  const ComponentGroup& of(ComponentKind k) const { return by_kind[static_cast<std::size_t>(k)]; }
 };
 
 // Inserts `c`; false when an equal component was already there.

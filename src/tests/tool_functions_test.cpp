@@ -98,8 +98,9 @@ TEST(ToolFunctions, ConcurrentAddsLoseNothing) {
         pool,
         [&, t]() -> Task<void> {
           for (int i = 0; i < per_task; ++i) {
-            auto r = co_await run_add_axiom(
-                m, {path, "SubClassOf(<http://x/C" + std::to_string(t) + "_" + std::to_string(i) + "> <http://x/D>)"});
+            // A named record: GCC 12 destroys a braced temporary twice when it is an argument inside co_await.
+            AddAxiom args{path, "SubClassOf(<http://x/C" + std::to_string(t) + "_" + std::to_string(i) + "> <http://x/D>)"};
+            auto r = co_await run_add_axiom(m, std::move(args));
             if (!r) ++failures;
           }
         },

@@ -32,34 +32,36 @@ constexpr TermId max_id = ~TermId{0};
 
 }  // namespace
 
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 std::size_t term_hash(const RdfTerm& t) noexcept {
   std::uint64_t h = XXH3_64bits_withSeed(t.value.data(), t.value.size(), static_cast<std::uint64_t>(t.kind));
   if (!t.datatype.empty()) h ^= XXH3_64bits(t.datatype.data(), t.datatype.size()) * 0x9E3779B97F4A7C15ULL;
-  if (!t.language.empty()) h ^= XXH3_64bits(t.language.data(), t.language.size()) * 0xC2B2AE3D27D4EB4FULL;
-  return static_cast<std::size_t>(h);
+  std::uint64_t lang = 0;
+  for (char c : t.language) lang = (lang ^ static_cast<unsigned char>(lower(c))) * 0x100000001B3ULL;
+  return static_cast<std::size_t>(h ^ (lang * 0xC2B2AE3D27D4EB4FULL));
+}
+
+bool same_term(const RdfTerm& a, const RdfTerm& b) noexcept {
+  if (a.kind != b.kind || a.value != b.value || a.datatype != b.datatype || a.language.size() != b.language.size())
+    return false;
+  for (std::size_t i = 0; i < a.language.size(); ++i)
+    if (lower(a.language[i]) != lower(b.language[i])) return false;
+  return true;
 }
 
 MemoryStore::MemoryStore()
     : terms_(1), hashes_(1, 0), ids_(0, TermIdHash{&hashes_}, TermIdEqual{&terms_}) {}
 
-namespace {
+TermId MemoryStore::intern(const RdfTerm& term) { return intern_hashed(term, term_hash(term)); }
 
-// Language tags are case-insensitive; the store keeps them in lower case so that equal tags are one term.
-bool has_upper(const std::string& s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-RdfTerm lower_language(const RdfTerm& term) {
-  RdfTerm t = term;
-  for (auto& c : t.language)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return t;
-}
-
-}  // namespace
-
-TermId MemoryStore::intern(const RdfTerm& term) {
-  if (has_upper(term.language)) return intern(lower_language(term));
-  return intern_hashed(term, term_hash(term));
+TermId MemoryStore::find(const RdfTerm& term) const {
+  auto it = ids_.find(term);
+  return it == ids_.end() ? no_term : *it;
 }
 
 TermId MemoryStore::intern_hashed(const RdfTerm& term, std::size_t hash) {
@@ -69,12 +71,6 @@ TermId MemoryStore::intern_hashed(const RdfTerm& term, std::size_t hash) {
   hashes_.push_back(hash);
   ids_.insert(id);
   return id;
-}
-
-TermId MemoryStore::find(const RdfTerm& term) const {
-  if (has_upper(term.language)) return find(lower_language(term));
-  auto it = ids_.find(term);
-  return it == ids_.end() ? no_term : *it;
 }
 
 void MemoryStore::reserve(std::size_t terms, std::size_t triples) {
@@ -107,8 +103,9 @@ std::size_t MemoryStore::size() const {
 }
 
 void MemoryStore::build() const {
-  if (built_) return;
-  built_ = true;
+  if (built_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(mutex_);
+  if (built_.load(std::memory_order_relaxed)) return;
   spo_.insert(spo_.end(), pending_.begin(), pending_.end());
   pending_.clear();
   pending_.shrink_to_fit();
@@ -118,6 +115,8 @@ void MemoryStore::build() const {
   std::sort(pos_.begin(), pos_.end(), less_pos);
   osp_ = spo_;
   std::sort(osp_.begin(), osp_.end(), less_osp);
+  fan_out_.clear();
+  built_.store(true, std::memory_order_release);
 }
 
 std::span<const EncodedTriple> MemoryStore::match(TermId s, TermId p, TermId o) const {
@@ -135,23 +134,22 @@ std::span<const EncodedTriple> MemoryStore::match(TermId s, TermId p, TermId o) 
   return {spo_.data(), spo_.size()};
 }
 
-std::size_t MemoryStore::distinct_subjects(TermId p) const {
+std::pair<std::size_t, std::size_t> MemoryStore::fan_out(TermId p) const {
+  build();
+  std::lock_guard lock(mutex_);
+  if (auto it = fan_out_.find(p); it != fan_out_.end()) return it->second;
   auto triples = match(no_term, p, no_term);
-  if (triples.empty()) return 0;
-  // An exact count on large predicates costs more than the plan gains from it; half the triples is close enough.
-  if (triples.size() > 4096) return std::max<std::size_t>(1, triples.size() / 2);
-  boost::unordered_flat_set<TermId> seen;
-  for (const auto& t : triples) seen.insert(t.s);
-  return seen.size();
+  // POS order groups the objects; the subjects need a set.
+  std::size_t objects = 0;
+  for (std::size_t i = 0; i < triples.size(); ++i)
+    if (i == 0 || triples[i].o != triples[i - 1].o) ++objects;
+  boost::unordered_flat_set<TermId> subjects;
+  for (const auto& t : triples) subjects.insert(t.s);
+  return fan_out_.emplace(p, std::pair{subjects.size(), objects}).first->second;
 }
 
-std::size_t MemoryStore::distinct_objects(TermId p) const {
-  auto triples = match(no_term, p, no_term);
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < triples.size(); ++i)
-    if (i == 0 || triples[i].o != triples[i - 1].o) ++n;
-  return n;
-}
+std::size_t MemoryStore::distinct_subjects(TermId p) const { return fan_out(p).first; }
+std::size_t MemoryStore::distinct_objects(TermId p) const { return fan_out(p).second; }
 
 std::vector<RdfTriple> MemoryStore::triples() const {
   build();

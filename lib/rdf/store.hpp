@@ -1,11 +1,14 @@
 // In-memory triple store for one default graph: a term dictionary and three sorted indexes (SPO, POS, OSP).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include "rdf/term.hpp"
@@ -23,7 +26,10 @@ struct EncodedTriple {
   friend bool operator==(const EncodedTriple&, const EncodedTriple&) = default;
 };
 
+// Hash and equality of dictionary entries. Language tags compare without regard to case ("en-GB" is "en-gb"), so
+// a store holds one term for both spellings, written the way it was first seen.
 std::size_t term_hash(const RdfTerm& t) noexcept;
+bool same_term(const RdfTerm& a, const RdfTerm& b) noexcept;
 
 // Hashes and compares dictionary entries by the term they stand for, so the set of ids is also the lookup by term.
 // The hash of each stored term is computed once and kept beside it.
@@ -38,17 +44,19 @@ struct TermIdEqual {
   using is_transparent = void;
   const std::vector<RdfTerm>* terms = nullptr;
   bool operator()(TermId a, TermId b) const noexcept { return a == b; }
-  bool operator()(TermId a, const RdfTerm& b) const noexcept { return (*terms)[a] == b; }
-  bool operator()(const RdfTerm& a, TermId b) const noexcept { return a == (*terms)[b]; }
+  bool operator()(TermId a, const RdfTerm& b) const noexcept { return same_term((*terms)[a], b); }
+  bool operator()(const RdfTerm& a, TermId b) const noexcept { return same_term(a, (*terms)[b]); }
 };
 
+// Adding triples and reading them must not overlap; once loading is done, any number of threads may read at once
+// (the indexes are built, under a lock, by the first read after an add).
 class MemoryStore {
  public:
   MemoryStore();
   MemoryStore(const MemoryStore&) = delete;
   MemoryStore& operator=(const MemoryStore&) = delete;
 
-  // Dictionary. Language tags are stored in lower case.
+  // Dictionary.
   TermId intern(const RdfTerm& term);
   TermId find(const RdfTerm& term) const;  // no_term when the store has never seen it
   const RdfTerm& term(TermId id) const { return terms_[id]; }
@@ -65,6 +73,7 @@ class MemoryStore {
   std::span<const EncodedTriple> match(TermId s, TermId p, TermId o) const;
   std::size_t count(TermId s, TermId p, TermId o) const { return match(s, p, o).size(); }
   // The number of distinct subjects (objects) among the triples with predicate p: the planner's fan-out statistics.
+  // Computed once per predicate and kept until the next add.
   std::size_t distinct_subjects(TermId p) const;
   std::size_t distinct_objects(TermId p) const;
 
@@ -72,6 +81,7 @@ class MemoryStore {
 
  private:
   void build() const;
+  std::pair<std::size_t, std::size_t> fan_out(TermId p) const;
 
   TermId intern_hashed(const RdfTerm& term, std::size_t hash);
 
@@ -80,7 +90,10 @@ class MemoryStore {
   boost::unordered_flat_set<TermId, TermIdHash, TermIdEqual> ids_;
   mutable std::vector<EncodedTriple> pending_;
   mutable std::vector<EncodedTriple> spo_, pos_, osp_;
-  mutable bool built_ = true;
+  mutable std::atomic<bool> built_ = true;
+  mutable std::mutex mutex_;  // guards building the indexes and the statistics cache
+  // Per predicate: distinct subjects and objects, computed on first use.
+  mutable boost::unordered_flat_map<TermId, std::pair<std::size_t, std::size_t>> fan_out_;
   // Consecutive triples of a document mostly share their subject and often their predicate.
   RdfTerm last_subject_, last_predicate_;
   TermId last_subject_id_ = no_term, last_predicate_id_ = no_term;

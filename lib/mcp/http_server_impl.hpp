@@ -1,0 +1,157 @@
+// The HTTP server's insides, shared by its source files (the core, Streamable HTTP, legacy SSE). Not part of the
+// framework's interface.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+
+#include "mcp/dispatcher.hpp"
+#include "mcp/http_request_parts.hpp"
+#include "mcp/http_server.hpp"
+#include "mcp/jsonrpc.hpp"
+
+namespace mcp {
+
+namespace http_detail {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using ErrorCode = boost::system::error_code;
+
+inline constexpr auto as_result = asio::as_tuple(asio::use_awaitable);
+inline constexpr std::size_t sse_channel_capacity = 1024;
+inline constexpr std::size_t header_limit_bytes = 64 * 1024;
+
+using HttpRequest = http::request<http::string_body>;
+using HttpResponse = http::response<http::string_body>;
+
+// One item for an open SSE stream.
+struct SseItem {
+  bool ping = false;
+  bool final = false;  // the response that ends a request's stream
+  std::string id;
+  std::string event;
+  std::string data;
+};
+using SseChannel = asio::experimental::concurrent_channel<void(ErrorCode, SseItem)>;
+
+struct Listener {
+  std::shared_ptr<SseChannel> channel;
+  bool request_stream = false;  // ends with its response, not when the server stops
+};
+
+// A client of the HTTP transports: a Streamable HTTP session or a legacy SSE connection.
+struct HttpSession {
+  std::string id;
+  bool legacy = false;
+  std::string standalone_stream;  // the id of the session's GET stream
+  std::shared_ptr<ProtocolSession> protocol = std::make_shared<ProtocolSession>();
+  std::atomic<std::int64_t> last_used{std::chrono::steady_clock::now().time_since_epoch().count()};
+
+  std::mutex mutex;
+  std::unordered_map<std::string, Listener> listeners;  // stream id -> the connection writing that stream
+  std::unordered_set<std::string> streams;             // every stream the session has had (for resumption)
+};
+
+struct Connection {
+  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+  beast::tcp_stream stream;
+  bool reading = false;  // waiting for the next request; only touched on the connection's strand
+};
+
+inline std::optional<std::string> header(const HttpRequest& request, std::string_view name) {
+  auto it = request.find(beast::string_view(name.data(), name.size()));
+  if (it == request.end()) return std::nullopt;
+  return std::string(it->value());
+}
+
+// An absent Accept header accepts everything.
+inline Accepts read_accept(const HttpRequest& request) {
+  auto it = request.find(http::field::accept);
+  if (it == request.end()) return {true, true};
+  return mcp::read_accept(std::string_view(it->value().data(), it->value().size()));
+}
+
+}  // namespace http_detail
+
+// ---- the server ----------------------------------------------------------------------------------------------
+
+using namespace http_detail;
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+  Impl(asio::any_io_executor ex, std::shared_ptr<const Dispatcher> d, HttpServerOptions o)
+      : executor(ex),
+        accept_strand(asio::make_strand(ex)),
+        ticker_strand(asio::make_strand(ex)),
+        dispatcher(std::move(d)),
+        options(std::move(o)),
+        acceptor(accept_strand),
+        ticker(ticker_strand) {}
+
+  asio::any_io_executor executor;
+  asio::strand<asio::any_io_executor> accept_strand;
+  asio::strand<asio::any_io_executor> ticker_strand;
+  std::shared_ptr<const Dispatcher> dispatcher;
+  HttpServerOptions options;
+  tcp::acceptor acceptor;
+  asio::steady_timer ticker;
+  std::uint16_t bound_port = 0;
+
+  std::atomic<bool> stopping{false};
+  std::atomic<std::size_t> open_connections{0};
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<HttpSession>> sessions;
+  std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
+
+  // ---- lifecycle ----
+
+  Task<void> accept_loop();
+  Task<void> ping_loop();
+  void stop();
+
+  // ---- one connection ----
+
+  Task<void> serve_connection(std::shared_ptr<Connection> connection);
+  Task<bool> handle(Connection& c, HttpRequest& request);
+  Task<bool> handle_mcp_post(Connection& c, HttpRequest& request);
+  Task<bool> handle_mcp_batch(Connection& c, HttpRequest& request, Batch batch, bool use_sse);
+  Task<bool> handle_mcp_get(Connection& c, HttpRequest& request);
+  Task<bool> handle_mcp_delete(Connection& c, HttpRequest& request);
+  Task<bool> handle_legacy_stream(Connection& c, HttpRequest& request);
+  Task<bool> handle_legacy_post(Connection& c, HttpRequest& request);
+
+  // ---- sessions and streams ----
+
+  std::shared_ptr<HttpSession> find_session(const std::string& id, bool legacy);
+  void register_session(std::shared_ptr<HttpSession> session);
+  void remove_session(const std::string& id);
+  void publish(HttpSession& session, const std::string& stream, SseItem item);
+
+  // ---- writing ----
+
+  HttpResponse make_response(const HttpRequest& request, http::status status);
+  HttpResponse error_reply(const HttpRequest& request, http::status status, int code, std::string message);
+  Task<bool> write(Connection& c, HttpResponse response);
+  Task<bool> write_sse_head(Connection& c, const HttpRequest& request, const std::string& session_id);
+  Task<bool> write_sse(Connection& c, const HttpRequest& request, std::string_view text);
+  Task<bool> write_sse_end(Connection& c, const HttpRequest& request);
+  Task<bool> pump(Connection& c, const HttpRequest& request, SseChannel& channel,
+                  const std::unordered_set<std::string>* skip);
+  void attach(HttpSession& session, const std::string& stream, Listener listener);
+  void detach(HttpSession& session, const std::string& stream, const std::shared_ptr<SseChannel>& channel);
+};
+
+}  // namespace mcp

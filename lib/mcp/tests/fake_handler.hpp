@@ -1,0 +1,99 @@
+// A small handler for the framework's tests: an echo tool, a failing tool, a slow tool, a throwing tool, one
+// prompt and one resource.
+#pragma once
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "mcp/handler.hpp"
+
+namespace mcp::testing {
+
+inline CallToolResult text_result(std::string text) {
+  std::vector<TextContent> content;
+  content.push_back(text_content(std::move(text)));
+  return call_tool_result(std::move(content));
+}
+
+class FakeHandler : public McpRequestHandler {
+ public:
+  std::chrono::milliseconds slow_delay{300};
+
+  Task<std::expected<ListToolsResult, RpcError>> list_tools(PaginatedRequestParams) override {
+    ToolDescriptor echo;
+    echo.name = "echo";
+    echo.description = "Echoes its text";
+    echo.input_schema = Json::parse(R"({"type":"object","properties":{"text":{"type":"string"}},"required":["text"]})");
+    // Values are built in locals: GCC 12 mishandles std::initializer_list temporaries inside co_return.
+    ListToolsResult result;
+    result.tools.push_back(std::move(echo));
+    co_return result;
+  }
+
+  Task<std::expected<CallToolResult, ToolError>> call_tool(CallToolRequestParams params) override {
+    if (params.name == "echo") {
+      if (!params.arguments) co_return std::unexpected(invalid_tool_arguments_error("echo", "no arguments"));
+      auto it = params.arguments->find("text");
+      std::string text = it != params.arguments->end() && it->is_string() ? it->get<std::string>() : "";
+      co_return text_result(text);
+    }
+    if (params.name == "slow") {
+      boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, slow_delay);
+      co_await timer.async_wait(boost::asio::use_awaitable);
+      co_return text_result("slow done");
+    }
+    if (params.name == "busy") {
+      // Holds its thread without suspending, the way a long computation does.
+      std::this_thread::sleep_for(slow_delay);
+      co_return text_result("busy done");
+    }
+    if (params.name == "throw") throw std::runtime_error("boom");
+    co_return std::unexpected(ToolError{"Unknown tool: " + params.name});
+  }
+
+  Task<std::expected<ListPromptsResult, RpcError>> list_prompts(PaginatedRequestParams) override {
+    PromptDescriptor greet{"greet", std::nullopt, "Greets", {}};
+    greet.arguments.push_back(PromptArgument{"who", {}, {}, true});
+    ListPromptsResult result;
+    result.prompts.push_back(std::move(greet));
+    co_return result;
+  }
+
+  Task<std::expected<GetPromptResult, RpcError>> get_prompt(GetPromptRequestParams params) override {
+    if (params.name != "greet") co_return std::unexpected(invalid_params_error("Unknown prompt: " + params.name));
+    std::string who = params.arguments && params.arguments->contains("who") ? params.arguments->at("who") : "?";
+    GetPromptResult result;
+    result.messages.push_back(PromptMessage{"user", text_content("Hello " + who)});
+    co_return result;
+  }
+
+  Task<std::expected<ReadResourceResult, RpcError>> read_resource(ReadResourceRequestParams params) override {
+    if (params.uri != "resource://one") co_return std::unexpected(invalid_params_error("Unknown resource URI: " + params.uri));
+    ReadResourceResult result;
+    result.contents.push_back(TextResourceContents{params.uri, "application/json", "[]"});
+    co_return result;
+  }
+};
+
+// Runs one coroutine to its end on a fresh io_context with `threads` threads.
+template <typename T>
+T run_coroutine(Task<T> task, int threads = 1) {
+  boost::asio::io_context io;
+  auto future = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
+  std::vector<std::thread> pool;
+  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { io.run(); });
+  io.run();
+  for (auto& t : pool) t.join();
+  return future.get();
+}
+
+}  // namespace mcp::testing

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+
+#include "mcp/runtime.hpp"
+
+namespace mcp {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(McpRuntime, RunToCompletionReturnsWhileSpawnedLoopsGoOn) {
+  auto runtime = build_multi_thread_runtime(4);
+  std::atomic<int> ticks{0};
+  auto main_task = [&]() -> Task<int> {
+    auto executor = co_await boost::asio::this_coro::executor;
+    // A poller that never ends by itself must not keep the run from returning.
+    // Coroutine lambdas take what they use as parameters: captures would dangle once the lambda is gone.
+    spawn_task(executor, [](std::atomic<int>& count) -> Task<void> {
+      for (;;) {
+        ++count;
+        co_await sleep_for(1ms);
+      }
+    }(ticks));
+    co_await sleep_for(30ms);
+    co_return 42;
+  };
+  EXPECT_EQ(run_to_completion(*runtime, main_task()), 42);
+  EXPECT_GT(ticks.load(), 0);
+}
+
+TEST(McpRuntime, TasksRunOnSeveralThreads) {
+  auto runtime = build_multi_thread_runtime(4);
+  std::mutex mutex;
+  std::set<std::thread::id> seen;
+  auto main_task = [&]() -> Task<void> {
+    auto executor = co_await boost::asio::this_coro::executor;
+    std::atomic<int> done{0};
+    for (int i = 0; i < 64; ++i) {
+      spawn_task(executor, [](std::mutex& m, std::set<std::thread::id>& ids, std::atomic<int>& count) -> Task<void> {
+        {
+          std::lock_guard lock(m);
+          ids.insert(std::this_thread::get_id());
+        }
+        std::this_thread::sleep_for(2ms);  // blocks its thread, so the others take the rest
+        ++count;
+        co_return;
+      }(mutex, seen, done));
+    }
+    while (done.load() < 64) co_await sleep_for(1ms);
+  };
+  run_to_completion(*runtime, main_task());
+  EXPECT_GT(seen.size(), 1u);
+}
+
+TEST(McpRuntime, ExceptionsReachTheCaller) {
+  auto runtime = build_multi_thread_runtime(2);
+  auto failing = []() -> Task<int> {
+    co_await sleep_for(1ms);
+    throw std::runtime_error("failed");
+  };
+  EXPECT_THROW(run_to_completion(*runtime, failing()), std::runtime_error);
+  // The runtime can run again afterwards.
+  auto fine = []() -> Task<int> { co_return 1; };
+  EXPECT_EQ(run_to_completion(*runtime, fine()), 1);
+}
+
+}  // namespace
+}  // namespace mcp

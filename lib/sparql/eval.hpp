@@ -1,0 +1,120 @@
+// Evaluation of the algebra over one store: solution tables, graph patterns, property paths and expressions.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include "rdf/store.hpp"
+#include "sparql/algebra.hpp"
+
+namespace re2 {
+class RE2;
+}
+
+namespace sparql::detail {
+
+using rdf::TermId;
+using rdf::no_term;
+
+// Solutions as a flat table: one row per solution, one column per query variable, no_term for unbound.
+struct Table {
+  std::size_t width = 1;
+  std::vector<TermId> cells;
+
+  std::size_t size() const { return cells.size() / width; }
+  const TermId* row(std::size_t i) const { return cells.data() + i * width; }
+  TermId* row(std::size_t i) { return cells.data() + i * width; }
+  void push(const TermId* r) { cells.insert(cells.end(), r, r + width); }
+};
+
+// The value of an expression: a term (borrowed from the store or owned) or an error.
+struct Value {
+  const RdfTerm* ref = nullptr;
+  std::optional<RdfTerm> own;
+  TermId id = no_term;  // the term's id when it came from a solution
+
+  static Value of(const RdfTerm& t, TermId id = no_term) { return Value{&t, std::nullopt, id}; }
+  static Value make(RdfTerm t) { return Value{nullptr, std::move(t), no_term}; }
+  static Value error() { return {}; }
+  bool ok() const { return ref || own; }
+  const RdfTerm& term() const { return ref ? *ref : *own; }
+};
+
+// Raised inside the evaluator for what it cannot do (a construct it does not evaluate, a result too large to hold);
+// evaluate_query reports the message as its error.
+struct EvalFailure {
+  std::string message;
+};
+
+// The most cells (solutions times variables) one intermediate table may hold: about 256 MB.
+inline constexpr std::size_t max_table_cells = std::size_t{1} << 26;
+
+class Evaluator {
+ public:
+  Evaluator(const rdf::MemoryStore& store, const Query& query);
+  ~Evaluator();
+
+  std::size_t width() const { return width_; }
+  TermId intern(const RdfTerm& term);
+  TermId intern(const Value& v) { return v.id != no_term ? v.id : intern(v.term()); }
+  const RdfTerm& term(TermId id) const;
+
+  // Solutions of a pattern that agree with `seed` (a row of the table width; no_term where unbound).
+  Table eval(const Pattern& p, const TermId* seed);
+
+  Value eval_expr(const Expr& e, const TermId* row);
+  std::optional<bool> eval_condition(const Expr& e, const TermId* row);  // effective boolean value
+
+  const rdf::MemoryStore& store() const { return store_; }
+
+  // Fails the evaluation when a table or pair list grows past the limit.
+  static void check_size(std::size_t cells);
+
+ private:
+  Table eval_bgp(const std::vector<TriplePattern>& triples, const TermId* seed);
+  Table eval_path_step(const TriplePattern& tp, const TermId* seed);
+  Table eval_join(const Pattern& p, const TermId* seed);
+  Table eval_left_join(const Pattern& p, const TermId* seed);
+  Table eval_minus(const Pattern& p, const TermId* seed);
+  Table eval_table(const Pattern& p, const TermId* seed);
+  Table eval_group(const Pattern& p, const TermId* seed);
+  Table eval_order(const Pattern& p, const TermId* seed);
+
+  // Property paths: pairs (start, end) of a path, with either end fixed when not no_term.
+  using Pairs = std::vector<std::pair<TermId, TermId>>;
+  Pairs path_pairs(const Path& path, TermId s, TermId o);
+  std::vector<TermId> path_reach(const Path& inner, TermId start, bool forward, bool include_start);
+  const std::vector<TermId>& graph_nodes();
+
+  Value call(const Expr& e, const TermId* row);
+  Value cast(const Expr& e, const TermId* row);
+  Value aggregate(const Expr& agg, const std::vector<const TermId*>& rows);
+  const re2::RE2* regex_for(const std::string& pattern, const std::string& flags);
+
+  TermId node_id(const Node& n, const TermId* row);
+
+  const rdf::MemoryStore& store_;
+  const Query& query_;
+  std::size_t width_;
+  TermId first_local_;
+  std::deque<RdfTerm> local_terms_;
+  boost::unordered_flat_map<RdfTerm, TermId, rdf::RdfTermHash> local_ids_;
+  std::unordered_map<std::string, std::unique_ptr<re2::RE2>> regex_cache_;
+  std::optional<std::vector<TermId>> graph_nodes_;
+  std::uint64_t bnode_counter_ = 0;
+  std::uint64_t row_serial_ = 0;
+  std::string now_;
+};
+
+// Merges row b into a when they agree on every variable both bind; false when they do not.
+bool compatible(const TermId* a, const TermId* b, std::size_t width);
+
+}  // namespace sparql::detail

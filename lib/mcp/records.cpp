@@ -86,13 +86,14 @@ void to_json(Json& j, const TextContent& v) {
 }
 
 void to_json(Json& j, const ToolDescriptor& v) {
+  // A tool descriptor is written with its members in ascending byte order of their names.
   j = Json::object();
-  j["name"] = v.name;
-  put_optional(j, "title", v.title);
+  put_optional(j, "annotations", v.annotations);
   put_optional(j, "description", v.description);
   j["inputSchema"] = v.input_schema;
+  j["name"] = v.name;
   put_optional(j, "outputSchema", v.output_schema);
-  put_optional(j, "annotations", v.annotations);
+  put_optional(j, "title", v.title);
 }
 
 void to_json(Json& j, const ListToolsResult& v) {

@@ -1,6 +1,6 @@
 // MCP records: the values that travel in requests and results, with their JSON form.
 //
-// Every record writes its members in declaration order; optional members that are unset (and lists that are
+// Every record writes its members in declaration order (a tool descriptor in order of member names); optional members that are unset (and lists that are
 // empty, where the protocol allows leaving them out) are not written. JSON schemas and free-form values are kept
 // as `Json` (an insertion-ordered JSON value) so they come out in the order the caller built them.
 #pragma once

@@ -1,0 +1,76 @@
+// DenseMap: a map from 32-bit ids to values, stored as a vector indexed by id with a presence flag per slot.
+//
+// The reasoner's ids are dense from 0, so this is the fastest map keyed by them. An entry either exists or not; a
+// lookup never creates one. Iteration visits the entries in ascending id order, which depends only on the contents.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+template <class V>
+class DenseMap {
+ public:
+  const V* find(std::uint32_t id) const { return contains(id) ? &values_[id] : nullptr; }
+  V* find(std::uint32_t id) { return contains(id) ? &values_[id] : nullptr; }
+  bool contains(std::uint32_t id) const { return id < present_.size() && present_[id] != 0; }
+
+  // The entry under `id`, created empty when there is none.
+  V& entry(std::uint32_t id) {
+    if (id >= present_.size()) {
+      present_.resize(static_cast<std::size_t>(id) + 1, 0);
+      values_.resize(static_cast<std::size_t>(id) + 1);
+    }
+    if (present_[id] == 0) {
+      present_[id] = 1;
+      ++count_;
+    }
+    return values_[id];
+  }
+
+  // Makes room for ids below `n` without creating entries.
+  void reserve_ids(std::uint32_t n) {
+    if (n > present_.size()) {
+      present_.resize(n, 0);
+      values_.resize(n);
+    }
+  }
+
+  // Number of entries.
+  std::uint32_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+  // Iteration yields (id, value) pairs of the existing entries.
+  class const_iterator {
+   public:
+    using value_type = std::pair<std::uint32_t, const V&>;
+    using difference_type = std::ptrdiff_t;
+    const_iterator() = default;
+    const_iterator(const DenseMap* m, std::uint32_t i) : m_(m), i_(i) { skip(); }
+    value_type operator*() const { return {i_, m_->values_[i_]}; }
+    const_iterator& operator++() {
+      ++i_;
+      skip();
+      return *this;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
+
+   private:
+    void skip() {
+      while (i_ < m_->present_.size() && m_->present_[i_] == 0) ++i_;
+    }
+    const DenseMap* m_ = nullptr;
+    std::uint32_t i_ = 0;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, static_cast<std::uint32_t>(present_.size())}; }
+
+ private:
+  std::vector<V> values_;
+  std::vector<std::uint8_t> present_;
+  std::uint32_t count_ = 0;
+};
+
+}  // namespace quorvel

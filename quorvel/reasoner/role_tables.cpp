@@ -1,0 +1,159 @@
+#include "quorvel/reasoner/role_tables.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// Every role that the told facts mention: both roles of a sub-role pair, the three of a chain, and the roles inside
+// both sides of every subclass pair.
+std::vector<std::uint32_t> mentioned_roles(const TranslatedAxioms& axioms) {
+  const SymbolTable& table = axioms.symbols;
+  std::vector<std::uint8_t> is_role(table.roles.size(), 0);
+  std::vector<std::uint32_t> roles;
+  auto add = [&](std::uint32_t r) {
+    if (is_role[r] == 0) {
+      is_role[r] = 1;
+      roles.push_back(r);
+    }
+  };
+  for (const auto& p : axioms.subrole_pairs) {
+    add(p.sub);
+    add(p.super);
+  }
+  for (const auto& c : axioms.role_chains) {
+    add(c.first);
+    add(c.second);
+    add(c.super);
+  }
+  // One walk over the terms of all pairs; a shared term is visited once.
+  std::vector<std::uint8_t> seen(table.terms.size(), 0);
+  std::vector<std::uint32_t> stack;
+  auto walk = [&](std::uint32_t root) {
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const std::uint32_t id = stack.back();
+      stack.pop_back();
+      if (seen[id] != 0) continue;
+      seen[id] = 1;
+      const ConceptTerm& t = term_by_id(table, id);
+      if (const auto* s = std::get_if<SomeValues>(&t)) {
+        add(s->role);
+        stack.push_back(s->filler);
+      } else if (const auto* i = std::get_if<Intersection>(&t)) {
+        stack.push_back(i->left);
+        stack.push_back(i->right);
+      } else if (const auto* n = std::get_if<Negation>(&t)) {
+        stack.push_back(n->operand);
+      } else if (const auto* u = std::get_if<UnionSet>(&t)) {
+        for (std::uint32_t m : u->members) stack.push_back(m);
+      } else if (const auto* h = std::get_if<HasSelf>(&t)) {
+        add(h->role);
+      }
+    }
+  };
+  for (const auto& p : axioms.subclass_pairs) {
+    walk(p.sub);
+    walk(p.super);
+  }
+  return roles;
+}
+
+DenseMap<IdSet> close_super_roles(const TranslatedAxioms& axioms, const std::vector<std::uint32_t>& roles) {
+  DenseMap<IdSet> told;
+  for (const auto& p : axioms.subrole_pairs) told.entry(p.sub).insert(p.super);
+  DenseMap<IdSet> super_roles;
+  super_roles.reserve_ids(axioms.symbols.roles.size());
+  const IdSet no_path;
+  for (const auto& [role, direct] : told) super_roles.entry(role) = role_closure(role, no_path, told);
+  for (std::uint32_t r : roles) super_roles.entry(r).insert(r);
+  return super_roles;
+}
+
+// t is dominated when another listed role s lies below it (t ∈ super_roles[s]); between equivalent roles the one
+// with the smaller IRI text dominates.
+bool dominated(std::uint32_t t, const RoleList& listed, const DenseMap<IdSet>& super_roles, const SymbolTable& table) {
+  for (std::uint32_t s : listed) {
+    if (s == t) continue;
+    const IdSet* above_s = super_roles.find(s);
+    if (above_s == nullptr || !above_s->contains(t)) continue;
+    const IdSet* above_t = super_roles.find(t);
+    const bool equivalent = above_t != nullptr && above_t->contains(s);
+    if (!equivalent || role_by_id(table, s) < role_by_id(table, t)) return true;
+  }
+  return false;
+}
+
+RoleCompositions compose_roles(const TranslatedAxioms& axioms, const DenseMap<IdSet>& super_roles) {
+  RoleCompositions compositions;
+  if (axioms.role_chains.empty()) return compositions;
+
+  FlatMap<IdPair, IdSet> chain_supers;
+  for (const auto& c : axioms.role_chains) chain_supers.try_emplace({c.first, c.second}).first->insert(c.super);
+
+  // Inverted: P ⊑* s1 and Q ⊑* s2 for each chain key (s1, s2), so the work is proportional to the triples made.
+  DenseMap<std::vector<std::uint32_t>> sub_roles;
+  for (const auto& [role, supers] : super_roles) {
+    for (std::uint32_t s : supers) sub_roles.entry(s).push_back(role);
+  }
+  std::vector<RoleChain> triples;
+  for (const auto& slot : chain_supers) {
+    const auto* firsts = sub_roles.find(slot.key.sub);
+    const auto* seconds = sub_roles.find(slot.key.super);
+    if (firsts == nullptr || seconds == nullptr) continue;
+    for (std::uint32_t p : *firsts) {
+      for (std::uint32_t q : *seconds) {
+        for (std::uint32_t s : slot.value) triples.push_back({p, q, s});
+      }
+    }
+  }
+  // Sorted, each (P, Q) group is contiguous and the maps below are filled in key order.
+  std::sort(triples.begin(), triples.end());
+  triples.erase(std::unique(triples.begin(), triples.end()), triples.end());
+
+  RoleList listed;
+  RoleList kept;
+  for (std::size_t i = 0; i < triples.size();) {
+    std::size_t j = i;
+    listed.clear();
+    while (j < triples.size() && triples[j].first == triples[i].first && triples[j].second == triples[i].second) {
+      listed.push_back(triples[j++].super);
+    }
+    kept.clear();
+    for (std::uint32_t t : listed) {
+      if (!dominated(t, listed, super_roles, axioms.symbols)) kept.push_back(t);
+    }
+    compositions.add(triples[i].first, triples[i].second, kept);
+    i = j;
+  }
+  return compositions;
+}
+
+}  // namespace
+
+IdSet role_closure(std::uint32_t role, const IdSet& path, const DenseMap<IdSet>& told_super_roles) {
+  IdSet result;
+  std::vector<std::uint32_t> frontier{role};
+  while (!frontier.empty()) {
+    const std::uint32_t r = frontier.back();
+    frontier.pop_back();
+    const IdSet* direct = told_super_roles.find(r);
+    if (direct == nullptr) continue;
+    for (std::uint32_t u : *direct) {
+      if (u == role || path.contains(u)) continue;
+      if (result.insert(u)) frontier.push_back(u);
+    }
+  }
+  return result;
+}
+
+RoleTables build_role_tables(const TranslatedAxioms& axioms) {
+  const auto roles = mentioned_roles(axioms);
+  RoleTables tables;
+  tables.super_roles = close_super_roles(axioms, roles);
+  tables.role_compositions = compose_roles(axioms, tables.super_roles);
+  return tables;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,19 @@
+// Classification: run_saturation builds the role tables and the initial state for a translated ontology and
+// saturates it with all told subclass pairs; saturate applies the completion rules until nothing new follows.
+#pragma once
+
+#include "quorvel/model/id_tuples.hpp"
+#include "quorvel/owl/translate.hpp"
+#include "quorvel/reasoner/saturation_state.hpp"
+
+namespace quorvel {
+
+// Reads its argument only; never fails; always ends.
+SaturationState run_saturation(const TranslatedAxioms& axioms);
+
+// Files the told pairs and the terms in them in the state's indexes, then drains the work stack. The state is taken
+// by value: the caller's state is left as it was and the extended copy is returned. Interns nothing, so every id in
+// `told` must come from the state's table.
+SaturationState saturate(SaturationState state, const PairSet& told);
+
+}  // namespace quorvel

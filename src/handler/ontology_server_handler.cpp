@@ -1,0 +1,127 @@
+#include "handler/ontology_server_handler.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "tools/catalogue.hpp"
+#include "tools/functions.hpp"
+
+namespace tavoro {
+
+namespace {
+
+std::string argument_or_mark(const std::map<std::string, std::string>& arguments, const std::string& key) {
+  auto it = arguments.find(key);
+  return it == arguments.end() ? "?" : it->second;
+}
+
+mcp::PromptArgument prompt_argument(std::string name, std::string description) {
+  mcp::PromptArgument argument;
+  argument.name = std::move(name);
+  argument.description = std::move(description);
+  argument.required = true;
+  return argument;
+}
+
+mcp::PromptDescriptor prompt(std::string name, std::string description, std::vector<mcp::PromptArgument> arguments) {
+  mcp::PromptDescriptor descriptor;
+  descriptor.name = std::move(name);
+  descriptor.description = std::move(description);
+  descriptor.arguments = std::move(arguments);
+  return descriptor;
+}
+
+}  // namespace
+
+std::vector<mcp::PromptDescriptor> prompt_catalogue() {
+  return {
+      prompt("ask_for_axioms_about", "Generate a prompt asking what axioms include a given topic string",
+             {prompt_argument("topic", "The topic to search axioms for")}),
+      prompt("add_subclass_of", "Generate a prompt to add a subClassOf axiom",
+             {prompt_argument("child", "The subclass (child class)"),
+              prompt_argument("parent", "The superclass (parent class)")}),
+  };
+}
+
+std::vector<mcp::ResourceDescriptor> resource_catalogue() {
+  mcp::ResourceDescriptor active;
+  active.uri = std::string(active_resource_uri);
+  active.name = "active";
+  active.description = "List of currently loaded ontology file paths";
+  active.mime_type = "application/json";
+  return {active};
+}
+
+std::optional<std::string> prompt_text(std::string_view name, const std::map<std::string, std::string>& arguments) {
+  if (name == "add_subclass_of") {
+    return fmt::format("Add a subClassOf axiom where the subclass is '{}' and the superclass is '{}'",
+                       argument_or_mark(arguments, "child"), argument_or_mark(arguments, "parent"));
+  }
+  if (name == "ask_for_axioms_about") {
+    return fmt::format("What axioms include the string '{}'?", argument_or_mark(arguments, "topic"));
+  }
+  return std::nullopt;
+}
+
+mcp::Task<std::expected<mcp::ListToolsResult, mcp::RpcError>> OntologyServerHandler::list_tools(
+    mcp::PaginatedRequestParams) {
+  mcp::ListToolsResult result;
+  result.tools = tool_definitions();
+  co_return result;
+}
+
+mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> OntologyServerHandler::call_tool(
+    mcp::CallToolRequestParams params) {
+  auto call = parse_tool_call(std::move(params));
+  if (!call) co_return std::unexpected(mcp::ToolError{call.error().message()});
+  auto result = co_await run_tool(manager_, std::move(*call));
+  if (!result) co_return std::unexpected(mcp::ToolError{result.error().message()});
+  co_return std::move(*result);
+}
+
+mcp::Task<std::expected<mcp::ListPromptsResult, mcp::RpcError>> OntologyServerHandler::list_prompts(
+    mcp::PaginatedRequestParams) {
+  mcp::ListPromptsResult result;
+  result.prompts = prompt_catalogue();
+  co_return result;
+}
+
+mcp::Task<std::expected<mcp::GetPromptResult, mcp::RpcError>> OntologyServerHandler::get_prompt(
+    mcp::GetPromptRequestParams params) {
+  auto text = prompt_text(params.name, params.arguments.value_or(std::map<std::string, std::string>{}));
+  if (!text) co_return std::unexpected(mcp::invalid_params_error(fmt::format("Unknown prompt: {}", params.name)));
+  mcp::GetPromptResult result;
+  result.messages.push_back(mcp::PromptMessage{"user", mcp::text_content(std::move(*text))});
+  co_return result;
+}
+
+mcp::Task<std::expected<mcp::ListResourcesResult, mcp::RpcError>> OntologyServerHandler::list_resources(
+    mcp::PaginatedRequestParams) {
+  mcp::ListResourcesResult result;
+  result.resources = resource_catalogue();
+  co_return result;
+}
+
+mcp::Task<std::expected<mcp::ReadResourceResult, mcp::RpcError>> OntologyServerHandler::read_resource(
+    mcp::ReadResourceRequestParams params) {
+  // The lock comes first, so a read of any URI waits for the tool call in progress.
+  auto lock = co_await lock_manager(manager_);
+  if (params.uri != active_resource_uri) {
+    lock.release();
+    co_return std::unexpected(mcp::invalid_params_error(fmt::format("Unknown resource URI: {}", params.uri)));
+  }
+  nlohmann::json paths = nlohmann::json::array();
+  for (auto& key : lock->keys()) paths.push_back(std::move(key));
+  std::string text;
+  try {
+    text = paths.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  } catch (const nlohmann::json::exception& e) {
+    text = fmt::format("Error: {}", e.what());
+  }
+  lock.release();
+  mcp::ReadResourceResult result;
+  result.contents.push_back(mcp::TextResourceContents{params.uri, "application/json", std::move(text)});
+  co_return result;
+}
+
+}  // namespace tavoro

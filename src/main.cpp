@@ -1,0 +1,87 @@
+// tavoro: an MCP server and command-line tool for OWL 2 ontologies.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <fmt/format.h>
+#include <spdlog/common.h>
+
+#include "cli/command_line.hpp"
+#include "cli/run_cli_command.hpp"
+#include "cli/serve.hpp"
+#include "logging/log.hpp"
+#include "ontology/manager.hpp"
+
+namespace {
+
+namespace asio = boost::asio;
+
+void write_all(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+asio::awaitable<int> async_main(std::vector<std::string> args) {
+  try {
+    tavoro::logging::install_logging_from_environment();
+  } catch (const spdlog::spdlog_ex& e) {
+    write_all(stderr, fmt::format("Unable to install global subscriber: {}\n", e.what()));
+    co_return 1;
+  }
+
+  auto parsed = tavoro::parse_command_line(args);
+  if (!parsed) {
+    write_all(stdout, parsed.error().out);
+    write_all(stderr, parsed.error().err);
+    co_return parsed.error().status;
+  }
+
+  tavoro::SharedManager manager = tavoro::new_shared_manager();
+  if (auto* serve = std::get_if<tavoro::ServeCommand>(&*parsed)) {
+    co_return co_await tavoro::run_server(*serve, std::move(manager));
+  }
+  co_return co_await tavoro::run_cli_command(std::get<tavoro::CliCommand>(std::move(*parsed)), std::move(manager));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+
+  asio::io_context io(static_cast<int>(threads));
+  auto work = asio::make_work_guard(io);
+  int status = 0;
+  asio::co_spawn(io, async_main(std::move(args)), [&](std::exception_ptr error, int result) {
+    if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        write_all(stderr, fmt::format("Error: {}\n", e.what()));
+      }
+      result = 1;
+    }
+    status = result;
+    work.reset();
+    io.stop();
+  });
+
+  std::vector<std::thread> workers;
+  try {
+    for (unsigned i = 1; i < threads; ++i) workers.emplace_back([&io] { io.run(); });
+  } catch (const std::system_error& e) {
+    write_all(stderr, fmt::format("Failed building the Runtime: {}\n", e.what()));
+    std::abort();
+  }
+  io.run();
+  for (auto& t : workers) t.join();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Tasks still suspended (the watcher) end with the process; nothing waits for them.
+  std::_Exit(status);
+}

@@ -58,7 +58,7 @@ TEST(McpDispatcher, Routing) {
   } cases[] = {
       {R"({"jsonrpc":"2.0","id":"p","method":"ping"})", R"({"jsonrpc":"2.0","id":"p","result":{}})"},
       {R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{"cursor":"c"}})",
-       R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"echo","description":"Echoes its text","inputSchema":{"type":"object","properties":{"text":{"type":"string"}},"required":["text"]}}]}})"},
+       R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"description":"Echoes its text","inputSchema":{"type":"object","properties":{"text":{"type":"string"}},"required":["text"]},"name":"echo"}]}})"},
       {R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{"cursor":5}})",
        R"({"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"Invalid params: 'cursor' must be a string"}})"},
       {R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"echo","arguments":{"text":"hi"}}})",

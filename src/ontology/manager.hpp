@@ -57,6 +57,12 @@ struct LoadedOntology {
   std::expected<std::string, OntologyError> set_ontology_iri(const std::optional<std::string>& iri,
                                                              const std::optional<std::string>& version_iri);
   std::string resolve_iri(std::string_view text) const;
+
+  // The one-line renderings, without annotations, of every component but the header, in the set's order. Made on
+  // first use and dropped by every change: each change ends in save(), and a reload replaces the set.
+  const std::vector<std::string>& rendered_axioms() const;
+  void forget_renderings() { rendered_cache.reset(); }
+  mutable std::optional<std::vector<std::string>> rendered_cache;
 };
 
 // The components of an axiom text, written with the entry's prefixes (and owl, rdf, rdfs, xsd by default), without

@@ -20,6 +20,7 @@ class FileSink final : public owl2::ByteSink {
 }  // namespace
 
 std::expected<void, OntologyError> LoadedOntology::save() {
+  forget_renderings();
   // The set is shared by reference-counted parts, so indexing a copy costs little beyond the index itself.
   const owl2::ComponentIndex index = owl2::index_components_by_kind(ontology);
   if (is_rdf_xml) {
@@ -68,6 +69,7 @@ std::expected<bool, OntologyError> LoadedOntology::reload_if_changed() {
   auto parsed = parse_ontology_text(*text, iri_cache, rdf);
   if (!parsed) return std::unexpected(parsed.error());
   owl2::clear_component_set(ontology);
+  forget_renderings();
   ontology = std::move(parsed->ontology);
   prefix_mapping = std::move(parsed->prefix_mapping);
   is_rdf_xml = rdf;

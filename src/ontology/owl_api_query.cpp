@@ -57,6 +57,26 @@ std::string LoadedOntology::resolve_iri(std::string_view text) const {
   return std::string(text);
 }
 
+const std::vector<std::string>& LoadedOntology::rendered_axioms() const {
+  if (rendered_cache) return *rendered_cache;
+  std::vector<std::string> texts;
+  texts.reserve(ontology.size());
+  owl2::AnnotatedComponent bare;
+  for (const auto& c : ontology) {
+    if (std::holds_alternative<owl2::OntologyID>(c.component) ||
+        std::holds_alternative<owl2::OntologyAnnotation>(c.component))
+      continue;
+    std::string& text = texts.emplace_back();
+    if (c.annotations.empty()) {
+      owl2::render_component_into(text, c, prefix_mapping);
+    } else {
+      bare.component = c.component;
+      owl2::render_component_into(text, bare, prefix_mapping);
+    }
+  }
+  return rendered_cache.emplace(std::move(texts));
+}
+
 std::expected<std::vector<std::string>, OntologyError> LoadedOntology::find_axioms(
     std::string_view pattern, std::size_t limit, bool include_labels,
     const std::optional<std::string>& annotation_property) const {
@@ -64,19 +84,8 @@ std::expected<std::vector<std::string>, OntologyError> LoadedOntology::find_axio
   if (!re.ok()) return std::unexpected(OntologyError::regex(re.error()));
   std::vector<std::string> results;
   if (limit == 0) return results;
-  std::string text;
-  owl2::AnnotatedComponent bare;
-  for (const auto& c : ontology) {
-    if (std::holds_alternative<owl2::OntologyID>(c.component) ||
-        std::holds_alternative<owl2::OntologyAnnotation>(c.component))
-      continue;
-    text.clear();
-    if (c.annotations.empty()) {
-      owl2::render_component_into(text, c, prefix_mapping);
-    } else {
-      bare.component = c.component;
-      owl2::render_component_into(text, bare, prefix_mapping);
-    }
+  // Repeated searches of an unchanged entry reuse its renderings.
+  for (const auto& text : rendered_axioms()) {
     if (!RE2::PartialMatch(text, re)) continue;
     results.push_back(include_labels ? append_labels(text, annotation_property) : text);
     if (results.size() >= limit) break;

@@ -77,6 +77,20 @@ TEST_F(Queries, FindAxiomsWithLabels) {
             std::vector<std::string>{"SubClassOf(<http://x/A> <http://x/C>) ## <http://x/A> # a comment"});
 }
 
+TEST_F(Queries, SearchesSeeEveryChange) {
+  EXPECT_EQ(find("http://x/Q").size(), 0u);
+  ASSERT_TRUE(entry_->add_axiom("SubClassOf(<http://x/Q> <http://x/R>)"));
+  EXPECT_EQ(find("<http://x/Q>"), std::vector<std::string>{"SubClassOf(<http://x/Q> <http://x/R>)"});
+  ASSERT_TRUE(entry_->add_prefix("x:", "http://x/"));
+  EXPECT_EQ(find("x:Q"), std::vector<std::string>{"SubClassOf(x:Q x:R)"});
+  ASSERT_TRUE(entry_->remove_axiom("SubClassOf(x:Q x:R)"));
+  EXPECT_EQ(find("x:Q").size(), 0u);
+  write_text(path_, "Ontology(SubClassOf(<http://x/S> <http://x/T>))\n");
+  std::filesystem::last_write_time(path_, *entry_->modified + std::chrono::seconds(5));
+  ASSERT_TRUE(entry_->reload_if_changed());
+  EXPECT_EQ(find(""), std::vector<std::string>{"SubClassOf(<http://x/S> <http://x/T>)"});
+}
+
 TEST_F(Queries, RegexErrorsAndLinearTime) {
   auto bad = entry_->find_axioms("(unclosed", 10, false, std::nullopt);
   ASSERT_FALSE(bad);

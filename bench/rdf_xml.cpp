@@ -1,0 +1,149 @@
+// RDF/XML of ontologies: parsing alone, parsing with the mapping to components, and writing, on galen-el.rdf
+// (unpacked from the corpus into the working directory's bench-tmp/) and pato-base.owl.
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "owl2/rdf_to_owl.hpp"
+#include "owl2/rdf_xml.hpp"
+#include "rdf/rdfxml_parser.hpp"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string& document(const std::string& name) {
+  static std::map<std::string, std::string> texts;
+  auto it = texts.find(name);
+  if (it != texts.end()) return it->second;
+  std::string corpus = std::string(TAVORO_CORPUS_DIR) + "/ontologies/";
+  std::string text;
+  if (std::filesystem::exists(corpus + name)) {
+    text = slurp(corpus + name);
+  } else {
+    std::filesystem::create_directories("bench-tmp");
+    std::string out = "bench-tmp/" + name;
+    if (!std::filesystem::exists(out)) {
+      std::string cmd = "gzip -dc '" + corpus + name + ".gz' > '" + out + "'";
+      if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot unpack %s\n", name.c_str());
+    }
+    text = slurp(out);
+  }
+  return texts.emplace(name, std::move(text)).first->second;
+}
+
+void Parse(benchmark::State& state, const char* name) {
+  const std::string& text = document(name);
+  for (auto _ : state) {
+    std::size_t n = 0;
+    auto r = rdf::parse_rdf_xml(text, {}, [&](const rdf::RdfTriple&) { ++n; });
+    if (!r) state.SkipWithError(r.error().display().c_str());
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void Read(benchmark::State& state, const char* name) {
+  const std::string& text = document(name);
+  for (auto _ : state) {
+    owl2::IriCache cache;
+    auto r = owl2::read_rdf_xml(text, cache);
+    if (!r) state.SkipWithError(r.error().display().c_str());
+    benchmark::DoNotOptimize(r->size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+class CountingSink final : public owl2::ByteSink {
+ public:
+  bool write(std::string_view bytes) override {
+    total += bytes.size();
+    return true;
+  }
+  std::size_t total = 0;
+};
+
+void Write(benchmark::State& state, const char* name) {
+  owl2::IriCache cache;
+  auto set = owl2::read_rdf_xml(document(name), cache);
+  if (!set) {
+    state.SkipWithError(set.error().display().c_str());
+    return;
+  }
+  auto index = owl2::index_components_by_kind(*set);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    CountingSink sink;
+    auto w = owl2::write_rdf_xml(index, sink);
+    if (!w) state.SkipWithError(w.error().display().c_str());
+    bytes = sink.total;
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+void PeakMemory(benchmark::State& state) {
+  for (auto _ : state) {
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["peak_rss_MB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+BENCHMARK_CAPTURE(Parse, galen_el, "galen-el.rdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Read, galen_el, "galen-el.rdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Write, galen_el, "galen-el.rdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Parse, pato_base, "pato-base.owl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Read, pato_base, "pato-base.owl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Write, pato_base, "pato-base.owl")->Unit(benchmark::kMillisecond);
+BENCHMARK(PeakMemory)->Iterations(1);
+
+}  // namespace
+
+// One read and one write of galen-el.rdf in a fresh process, as a program that loads and saves it once sees them
+// (the repeated runs below reuse memory the first run already obtained from the system).
+void first_run() {
+  const std::string& text = document("galen-el.rdf");
+  auto t0 = std::chrono::steady_clock::now();
+  owl2::IriCache cache;
+  auto set = owl2::read_rdf_xml(text, cache);
+  auto t1 = std::chrono::steady_clock::now();
+  if (!set) {
+    std::fprintf(stderr, "%s\n", set.error().display().c_str());
+    return;
+  }
+  auto index = owl2::index_components_by_kind(*set);
+  auto t2 = std::chrono::steady_clock::now();
+  CountingSink sink;
+  auto w = owl2::write_rdf_xml(index, sink);
+  auto t3 = std::chrono::steady_clock::now();
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
+  std::fprintf(stderr,
+               "first run on galen-el.rdf: read %.3f s (%zu components), index %.3f s, write %.3f s (%zu bytes%s), "
+               "peak RSS %.1f MB\n",
+               s(t0, t1), set->size(), s(t1, t2), s(t2, t3), sink.total, w ? "" : ", failed",
+               static_cast<double>(u.ru_maxrss) / 1024.0);
+}
+
+int main(int argc, char** argv) {
+  document("galen-el.rdf");  // read the inputs before anything is timed
+  document("pato-base.owl");
+  first_run();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

@@ -1,0 +1,35 @@
+// The reverse mapping: an RDF graph, fed one triple at a time, to the components of the ontology it encodes.
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "owl2/component_set.hpp"
+#include "rdf/term.hpp"
+
+namespace owl2 {
+
+// Collects triples (interning their terms) and maps the whole graph at the end. Blank-node labels become anonymous
+// individuals named "_:" + label. Triples that map to no component are dropped.
+class RdfToOwlMapper {
+ public:
+  explicit RdfToOwlMapper(IriCache& cache);
+  ~RdfToOwlMapper();
+  RdfToOwlMapper(const RdfToOwlMapper&) = delete;
+  RdfToOwlMapper& operator=(const RdfToOwlMapper&) = delete;
+
+  // Room for about `triples` triples, to spare regrowth when the document's size is known.
+  void reserve(std::size_t triples);
+  void add(const rdf::RdfTriple& triple);
+  // Maps the collected graph; the mapper is spent afterwards.
+  ComponentSet finish();
+
+  struct Graph;
+
+ private:
+  std::unique_ptr<Graph> graph_;
+};
+
+ComponentSet map_rdf_to_owl(std::span<const rdf::RdfTriple> triples, IriCache& cache);
+
+}  // namespace owl2

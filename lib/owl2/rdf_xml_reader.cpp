@@ -1,0 +1,23 @@
+// RDF/XML input: the streaming parser feeds the reverse mapping triple by triple.
+#include <string>
+
+#include "owl2/rdf_to_owl.hpp"
+#include "owl2/rdf_xml.hpp"
+#include "rdf/rdfxml_parser.hpp"
+
+namespace owl2 {
+
+std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text, IriCache& cache) {
+  RdfToOwlMapper mapper(cache);
+  mapper.reserve(text.size() / 80);  // RDF/XML of ontologies spends about a hundred bytes on a triple
+  auto parsed = rdf::parse_rdf_xml(text, {}, [&](const rdf::RdfTriple& t) { mapper.add(t); });
+  if (!parsed) {
+    std::string shown = parsed.error().display();
+    constexpr std::string_view prefix = "Parsing Error: ";
+    if (std::string_view(shown).starts_with(prefix)) shown.erase(0, prefix.size());
+    return std::unexpected(OwlLibraryError::parsing(std::move(shown)));
+  }
+  return mapper.finish();
+}
+
+}  // namespace owl2

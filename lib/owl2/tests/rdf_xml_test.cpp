@@ -1,0 +1,218 @@
+// Writing RDF/XML: the document's form, every construct read back, escaping, streaming and the writer's errors;
+// and the reader's errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "owl2/functional.hpp"
+#include "owl2/rdf_xml.hpp"
+#include "rdf/rdfxml_parser.hpp"
+#include "rdf_support.hpp"
+
+namespace owl2 {
+namespace {
+
+// Every component kind, most constructs, annotations on axioms and on annotations, anonymous individuals, and
+// texts that need escaping in XML.
+constexpr const char* kEverything = R"(Prefix(:=<http://example.org/o#>)
+Prefix(xsd:=<http://www.w3.org/2001/XMLSchema#>)
+Prefix(rdfs:=<http://www.w3.org/2000/01/rdf-schema#>)
+Prefix(swrlb:=<http://www.w3.org/2003/11/swrlb#>)
+Ontology(<http://example.org/o> <http://example.org/o/1.0>
+Import(<http://example.org/other>)
+Annotation(Annotation(rdfs:comment "why") rdfs:label "an ontology")
+Annotation(:seeAlso <http://example.org/a?x=1&y='2'>)
+Declaration(Class(:A)) Declaration(Class(:B)) Declaration(Class(:C))
+Declaration(ObjectProperty(:p)) Declaration(ObjectProperty(:q)) Declaration(ObjectProperty(:r))
+Declaration(DataProperty(:d)) Declaration(DataProperty(:e))
+Declaration(AnnotationProperty(:note)) Declaration(AnnotationProperty(:seeAlso))
+Declaration(NamedIndividual(:i)) Declaration(NamedIndividual(:j)) Declaration(Datatype(:DT))
+Declaration(Annotation(rdfs:comment "annotated declaration") Class(:D))
+SubClassOf(Annotation(Annotation(:note "deeper") rdfs:comment "nested") :A ObjectIntersectionOf(:B ObjectUnionOf(:C ObjectComplementOf(:D))))
+SubClassOf(:A ObjectSomeValuesFrom(ObjectInverseOf(:p) ObjectOneOf(:i _:x)))
+SubClassOf(:A ObjectAllValuesFrom(:p :B)) SubClassOf(:A ObjectHasValue(:p :i)) SubClassOf(:A ObjectHasSelf(:p))
+SubClassOf(:A ObjectMinCardinality(1 :p)) SubClassOf(:A ObjectMaxCardinality(2 :p :B)) SubClassOf(:A ObjectExactCardinality(3 :q))
+SubClassOf(:A DataSomeValuesFrom(:d xsd:integer)) SubClassOf(:A DataAllValuesFrom(:d :e DataOneOf("a" "b"@en)))
+SubClassOf(:A DataHasValue(:d "5"^^xsd:integer)) SubClassOf(:A DataMinCardinality(0 :d))
+SubClassOf(:A DataMaxCardinality(1 :d DataComplementOf(xsd:string)))
+SubClassOf(:A DataExactCardinality(2 :e DataIntersectionOf(xsd:integer DatatypeRestriction(xsd:integer xsd:minInclusive "0"^^xsd:integer xsd:maxExclusive "9"^^xsd:integer))))
+SubClassOf(ObjectSomeValuesFrom(:p :B) :C)
+EquivalentClasses(:A :B) DisjointClasses(:A :B) DisjointClasses(Annotation(rdfs:label "three") :A :B :C)
+DisjointUnion(:A :B :C)
+SubObjectPropertyOf(:p :q) SubObjectPropertyOf(Annotation(rdfs:comment "chain") ObjectPropertyChain(:p ObjectInverseOf(:q)) :r)
+EquivalentObjectProperties(:p :q) DisjointObjectProperties(:p :q) DisjointObjectProperties(:p :q :r)
+InverseObjectProperties(:p :q) ObjectPropertyDomain(:p :A) ObjectPropertyRange(:p :B)
+FunctionalObjectProperty(:p) InverseFunctionalObjectProperty(:p) ReflexiveObjectProperty(:p)
+IrreflexiveObjectProperty(:q) SymmetricObjectProperty(:q) AsymmetricObjectProperty(:r) TransitiveObjectProperty(:r)
+SubDataPropertyOf(:d :e) EquivalentDataProperties(:d :e) DisjointDataProperties(:d :e)
+DataPropertyDomain(:d :A) DataPropertyRange(:d DataUnionOf(xsd:integer xsd:string)) FunctionalDataProperty(:d)
+DatatypeDefinition(:DT DatatypeRestriction(xsd:string xsd:length "2"^^xsd:nonNegativeInteger))
+HasKey(:A (:p) (:d))
+SameIndividual(:i :j) DifferentIndividuals(:i :j) DifferentIndividuals(Annotation(rdfs:label "all") :i :j _:x)
+ClassAssertion(:A :i) ClassAssertion(ObjectSomeValuesFrom(:p :B) _:x)
+ObjectPropertyAssertion(:p :i _:x) NegativeObjectPropertyAssertion(:p :i :j)
+DataPropertyAssertion(:d :i "less < more & \"quoted\"\n\ttabbed\r") DataPropertyAssertion(:d :i "1.5"^^xsd:decimal)
+NegativeDataPropertyAssertion(Annotation(rdfs:comment "not") :d :i "x"@fr)
+AnnotationAssertion(rdfs:label :A "label"@en) AnnotationAssertion(:note _:x "on an anonymous individual")
+AnnotationAssertion(Annotation(:note "source") rdfs:seeAlso :A <http://example.org/page#top>)
+SubAnnotationPropertyOf(:note rdfs:comment) AnnotationPropertyDomain(:note :A) AnnotationPropertyRange(:note xsd:string)
+DLSafeRule(Annotation(rdfs:comment "rule") Body(ClassAtom(:A Variable(:x)) ObjectPropertyAtom(:p Variable(:x) Variable(:y))
+  DataPropertyAtom(:d Variable(:x) Variable(:v)) DataRangeAtom(xsd:integer Variable(:v))
+  BuiltInAtom(swrlb:greaterThan Variable(:v) "3"^^xsd:integer) SameIndividualAtom(Variable(:x) :i)
+  DifferentIndividualsAtom(Variable(:y) :j)) Head(ClassAtom(ObjectSomeValuesFrom(:p :B) Variable(:y))))
+)
+)";
+
+std::string write(const ComponentSet& set) {
+  std::string out;
+  StringSink sink(out);
+  auto w = write_rdf_xml(index_components_by_kind(set), sink);
+  EXPECT_TRUE(w) << (w ? "" : w.error().display());
+  return out;
+}
+
+ComponentSet parse_functional(const std::string& text, IriCache& cache) {
+  auto doc = read_functional_syntax(text, cache);
+  EXPECT_TRUE(doc) << (doc ? "" : doc.error().display());
+  return doc ? std::move(doc->components) : ComponentSet{};
+}
+
+TEST(RdfXmlWriter, EveryConstructReadsBack) {
+  IriCache cache;
+  ComponentSet original = parse_functional(kEverything, cache);
+  auto index = index_components_by_kind(original);
+  for (std::size_t k = 0; k < component_kind_count; ++k)
+    if (static_cast<ComponentKind>(k) != ComponentKind::DocIRI) EXPECT_FALSE(index.by_kind[k].empty()) << "kind " << k;
+  std::string xml = write(original);
+  auto back = read_rdf_xml(xml, cache);
+  ASSERT_TRUE(back) << back.error().display() << "\n" << xml;
+  EXPECT_EQ(testing::difference(original, *back), "") << xml;
+}
+
+// The start tag of the root element, as written.
+std::string root_tag(const std::string& xml) {
+  auto b = xml.find("<rdf:RDF");
+  return b == std::string::npos ? std::string() : xml.substr(b, xml.find('>', b) + 1 - b);
+}
+
+TEST(RdfXmlWriter, DeclarationAndRootNamespaces) {
+  IriCache cache;
+  std::string xml = write(parse_functional(kEverything, cache));
+  EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")) << xml.substr(0, 80);
+  std::string root = root_tag(xml);
+  std::vector<std::string> declared;
+  for (auto at = root.find("xmlns"); at != std::string::npos; at = root.find("xmlns", at + 1))
+    declared.push_back(root.substr(at, root.find('"', root.find('"', at) + 1) + 1 - at));
+  EXPECT_EQ(declared, (std::vector<std::string>{"xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"",
+                                                "xmlns:owl=\"http://www.w3.org/2002/07/owl#\"",
+                                                "xmlns:swrl=\"http://www.w3.org/2003/11/swrl#\""}));
+}
+
+TEST(RdfXmlWriter, EmptyOntologies) {
+  for (const char* text : {"Ontology()", "Ontology(<http://example.org/x>)"}) {
+    IriCache cache;
+    ComponentSet original = parse_functional(text, cache);
+    std::string xml = write(original);
+    auto back = read_rdf_xml(xml, cache);
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(testing::difference(original, *back), "") << text << "\n" << xml;
+  }
+}
+
+TEST(RdfXmlWriter, EscapedTextKeepsEveryCharacter) {
+  IriCache cache;
+  const std::string tricky = "a&b<c>d\"e'f\ng\th\ri ]]> &amp; \xC3\xA9";
+  ComponentSet set;
+  insert_component(set, {OntologyID{}, {}});
+  insert_component(set, {AnnotationAssertion{make_iri(cache, "http://example.org/x?a=1&b='2'"),
+                                             AnnotationProperty{make_iri(cache, "http://example.org/note")},
+                                             Literal{tricky, "", std::nullopt}},
+                         {}});
+  std::string xml = write(set);
+  auto triples = rdf::parse_rdf_xml_triples(xml, {});
+  ASSERT_TRUE(triples) << triples.error().display() << "\n" << xml;
+  bool found = false;
+  for (const auto& t : *triples)
+    if (t.object.is_literal()) {
+      EXPECT_EQ(t.object.value, tricky);
+      EXPECT_EQ(t.subject.value, "http://example.org/x?a=1&b='2'");
+      found = true;
+    }
+  EXPECT_TRUE(found) << xml;
+}
+
+class ChunkSink final : public ByteSink {
+ public:
+  bool write(std::string_view bytes) override {
+    chunks.emplace_back(bytes);
+    return accept;
+  }
+  std::vector<std::string> chunks;
+  bool accept = true;
+};
+
+TEST(RdfXmlWriter, StreamsThroughABuffer) {
+  IriCache cache;
+  ComponentSet set;
+  for (int i = 0; i < 2000; ++i)
+    insert_component(set, {DeclareClass{Class{make_iri(cache, "http://example.org/C" + std::to_string(i))}}, {}});
+  ChunkSink sink;
+  ASSERT_TRUE(write_rdf_xml(index_components_by_kind(set), sink));
+  ASSERT_GT(sink.chunks.size(), 3u);
+  std::string joined;
+  for (const auto& c : sink.chunks) {
+    EXPECT_LE(c.size(), 16384u);
+    joined += c;
+  }
+  EXPECT_EQ(joined, write(set));
+}
+
+TEST(RdfXmlWriter, Failures) {
+  IriCache cache;
+  auto property = [&](const char* iri, const char* text) {
+    ComponentSet set;
+    insert_component(set, {AnnotationAssertion{make_iri(cache, "http://example.org/s"),
+                                               AnnotationProperty{make_iri(cache, iri)},
+                                               Literal{text, "", std::nullopt}},
+                           {}});
+    return set;
+  };
+  struct Case {
+    const char* what;
+    ComponentSet set;
+    OwlErrorKind kind;
+  } cases[] = {
+      {"a predicate IRI that ends in no XML name", property("http://example.org/123", "x"), OwlErrorKind::Validity},
+      {"a predicate IRI that is all name", property("note", "x"), OwlErrorKind::Validity},
+      {"a control character XML cannot hold", property("http://example.org/note", "bell\x07"), OwlErrorKind::Parsing},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    StringSink sink(out);
+    auto w = write_rdf_xml(index_components_by_kind(c.set), sink);
+    ASSERT_FALSE(w) << c.what;
+    EXPECT_EQ(w.error().kind, c.kind) << c.what << ": " << w.error().display();
+  }
+  ChunkSink refusing;
+  refusing.accept = false;
+  auto w = write_rdf_xml(index_components_by_kind(property("http://example.org/note", "x")), refusing);
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error().kind, OwlErrorKind::Io);
+}
+
+TEST(RdfXmlReader, ErrorsArePositionedParsingErrors) {
+  for (const char* text : {"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n<rdf:Description>",
+                           "not xml at all", ""}) {
+    IriCache cache;
+    auto r = read_rdf_xml(text, cache);
+    ASSERT_FALSE(r) << text;
+    std::string shown = r.error().display();
+    EXPECT_TRUE(shown.starts_with("Parsing Error: ")) << shown;
+    EXPECT_EQ(shown.find("Parsing Error: ", 1), std::string::npos) << shown;
+    EXPECT_NE(shown.find("line"), std::string::npos) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace owl2

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "corpus.hpp"
 #include "ontology/manager.hpp"
 
 namespace fs = std::filesystem;
@@ -16,15 +17,7 @@ fs::path scratch() {
   return dir;
 }
 
-fs::path unpacked_galen() {
-  auto out = scratch() / "galen-el.ofn";
-  if (!fs::exists(out)) {
-    const std::string cmd = std::string("gzip -dc '") + TAVORO_CORPUS_DIR + "/ontologies/galen-el.ofn.gz' > '" +
-                            out.string() + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-  }
-  return out;
-}
+fs::path unpacked_galen() { return bench::corpus_path("galen-el.ofn"); }
 
 void BM_AddAxiomClEdit(benchmark::State& state) {
   const auto copy = scratch() / "cl-edit.owl";

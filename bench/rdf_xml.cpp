@@ -1,5 +1,6 @@
 // RDF/XML of ontologies: parsing alone, parsing with the mapping to components, and writing, on galen-el.rdf
 // (unpacked from the corpus into the working directory's bench-tmp/) and pato-base.owl.
+#include "corpus.hpp"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <sys/resource.h>
@@ -18,32 +19,7 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-const std::string& document(const std::string& name) {
-  static std::map<std::string, std::string> texts;
-  auto it = texts.find(name);
-  if (it != texts.end()) return it->second;
-  std::string corpus = std::string(TAVORO_CORPUS_DIR) + "/ontologies/";
-  std::string text;
-  if (std::filesystem::exists(corpus + name)) {
-    text = slurp(corpus + name);
-  } else {
-    std::filesystem::create_directories("bench-tmp");
-    std::string out = "bench-tmp/" + name;
-    if (!std::filesystem::exists(out)) {
-      std::string cmd = "gzip -dc '" + corpus + name + ".gz' > '" + out + "'";
-      if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot unpack %s\n", name.c_str());
-    }
-    text = slurp(out);
-  }
-  return texts.emplace(name, std::move(text)).first->second;
-}
+using bench::document;
 
 void Parse(benchmark::State& state, const char* name) {
   const std::string& text = document(name);

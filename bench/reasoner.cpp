@@ -25,6 +25,12 @@ namespace {
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+long minor_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 long peak_rss_mb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -65,14 +71,21 @@ int main(int argc, char** argv) {
   const long rss_after_read = peak_rss_mb();
 
   std::vector<double> translate_s, saturate_s, total_s, roles_s;
+  long faults_translate = 0, faults_saturate = 0;
   std::size_t subsumptions = 0, named_subsumptions = 0, edges = 0, terms = 0, roles = 0, classes = 0;
   for (int run = 0; run < runs; ++run) {
+    const long f0 = minor_faults();
     const auto t0 = Clock::now();
     const quorvel::TranslatedAxioms axioms = quorvel::translate_component_set(doc->components);
     const double tr = seconds_since(t0);
+    const long f1 = minor_faults();
     const auto t1 = Clock::now();
     const quorvel::SaturationState state = quorvel::run_saturation(axioms);
     const double sa = seconds_since(t1);
+    if (run == 0) {
+      faults_translate = f1 - f0;
+      faults_saturate = minor_faults() - f1;
+    }
     const auto t2 = Clock::now();
     const quorvel::RoleTables tables = quorvel::build_role_tables(axioms);  // measured apart; also inside the above
     roles_s.push_back(seconds_since(t2));
@@ -102,6 +115,7 @@ int main(int argc, char** argv) {
               edges);
   std::printf("first run (cold heap): translate %.3f s, run_saturation %.3f s, total %.3f s\n", translate_s[0],
               saturate_s[0], total_s[0]);
+  std::printf("first run page faults: translate %ld, run_saturation %ld\n", faults_translate, faults_saturate);
   std::printf("median of %d runs: translate %.3f s, run_saturation %.3f s, total %.3f s (best %.3f s)\n", runs,
               median(translate_s), median(saturate_s), median(total_s),
               *std::min_element(total_s.begin(), total_s.end()));

@@ -5,6 +5,7 @@
 //   Q4 SELECT ?c (COUNT(?d) AS ?n) WHERE { ?c rdfs:subClassOf ?d } GROUP BY ?c ORDER BY DESC(?n) LIMIT 10
 //   Q5 SELECT ?c ?l WHERE { ?c rdfs:label ?l FILTER(REGEX(STR(?l), "cell", "i")) }   (on pato)
 // The peak resident memory after loading galen-el is reported as the counter peak_MiB of the load benchmark.
+#include "corpus.hpp"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -22,32 +23,7 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-const std::string& document(const std::string& name) {
-  static std::map<std::string, std::string> texts;
-  auto it = texts.find(name);
-  if (it != texts.end()) return it->second;
-  std::string corpus = std::string(TAVORO_CORPUS_DIR) + "/ontologies/";
-  std::string text;
-  if (std::filesystem::exists(corpus + name)) {
-    text = slurp(corpus + name);
-  } else {
-    std::filesystem::create_directories("bench-tmp");
-    std::string out = "bench-tmp/" + name;
-    if (!std::filesystem::exists(out)) {
-      std::string cmd = "gzip -dc '" + corpus + name + ".gz' > '" + out + "'";
-      if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot unpack %s\n", name.c_str());
-    }
-    text = slurp(out);
-  }
-  return texts.emplace(name, std::move(text)).first->second;
-}
+using bench::document;
 
 std::unique_ptr<sparql::MemoryStore> load(const std::string& name, benchmark::State* state = nullptr) {
   auto store = sparql::new_memory_store();

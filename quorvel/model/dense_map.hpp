@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "quorvel/model/slot_pool.hpp"
+
 namespace quorvel {
 
 template <class V>
@@ -68,8 +70,8 @@ class DenseMap {
   const_iterator end() const { return {this, static_cast<std::uint32_t>(present_.size())}; }
 
  private:
-  std::vector<V> values_;
-  std::vector<std::uint8_t> present_;
+  PooledVector<V> values_;
+  PooledVector<std::uint8_t> present_;
   std::uint32_t count_ = 0;
 };
 

@@ -8,10 +8,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "quorvel/model/hasher.hpp"
+#include "quorvel/model/slot_pool.hpp"
 
 namespace quorvel {
 
@@ -33,12 +34,15 @@ class RobinTable {
   RobinTable() = default;
   RobinTable(const RobinTable& o) : size_(o.size_), capacity_(o.capacity_) {
     if (capacity_ != 0) {
-      slots_.reset(new Slot[capacity_]);
+      slots_ = new_slots(capacity_);
       for (std::uint32_t i = 0; i < capacity_; ++i) slots_[i] = o.slots_[i];
     }
   }
   RobinTable(RobinTable&& o) noexcept
-      : slots_(std::move(o.slots_)), size_(std::exchange(o.size_, 0)), capacity_(std::exchange(o.capacity_, 0)) {}
+      : slots_(std::exchange(o.slots_, nullptr)),
+        size_(std::exchange(o.size_, 0)),
+        capacity_(std::exchange(o.capacity_, 0)) {}
+  ~RobinTable() { delete_slots(slots_, capacity_); }
   RobinTable& operator=(const RobinTable& o) {
     if (this != &o) {
       RobinTable copy(o);
@@ -75,14 +79,14 @@ class RobinTable {
   }
   Slot* find(const K& k) { return const_cast<Slot*>(std::as_const(*this).find(k)); }
 
-  // Capacities run 4, 8, 16, …; a table doubles before its load would pass 4/5.
+  // Capacities run 4, 8, 16, …; a table doubles before its load would pass 2/3.
   static std::uint32_t next_capacity(std::uint32_t c) { return c == 0 ? 4 : c * 2; }
   // The capacity a table reaches after n insertions of new keys: the first capacity of the sequence above that
-  // keeps the load at or below 4/5.
+  // keeps the load at or below 2/3.
   static std::uint32_t capacity_for(std::uint32_t n) {
     if (n == 0) return 0;
     std::uint32_t c = next_capacity(0);
-    while (static_cast<std::uint64_t>(n) * 5 > static_cast<std::uint64_t>(c) * 4) c = next_capacity(c);
+    while (static_cast<std::uint64_t>(n) * 3 > static_cast<std::uint64_t>(c) * 2) c = next_capacity(c);
     return c;
   }
   // On an empty table, allocates the capacity that n new keys will reach, so they go in without regrowing.
@@ -90,9 +94,33 @@ class RobinTable {
     if (size_ == 0 && capacity_for(n) > capacity_) grow(capacity_for(n));
   }
 
+  // Adds the slot unless its key is already there, probing once either way; returns where the key lives and
+  // whether it was added. The layout is the same as a find followed by insert_new.
+  std::pair<Slot*, bool> insert(Slot s) {
+    if (capacity_ != 0) {
+      const std::uint32_t mask = capacity_ - 1;
+      const K k = KeyOf{}(s);
+      std::uint32_t pos = home(k);
+      std::uint32_t dist = 0;
+      for (;; ++dist, pos = (pos + 1) & mask) {
+        Slot& cur = slots_[pos];
+        const K& ck = KeyOf{}(cur);
+        if (ck == KeyTraits<K>::empty()) break;
+        if (ck == k) return {&cur, false};
+        const std::uint32_t cd = (pos - home(ck)) & mask;
+        if (cd < dist || (cd == dist && k < ck)) break;
+      }
+      if ((static_cast<std::uint64_t>(size_) + 1) * 3 <= static_cast<std::uint64_t>(capacity_) * 2) {
+        ++size_;
+        return {place_from(pos, dist, std::move(s)), true};
+      }
+    }
+    return {insert_new(std::move(s)), true};
+  }
+
   // Adds a slot whose key is not in the table; returns where that key now lives.
   Slot* insert_new(Slot s) {
-    if ((static_cast<std::uint64_t>(size_) + 1) * 5 > static_cast<std::uint64_t>(capacity_) * 4) {
+    if ((static_cast<std::uint64_t>(size_) + 1) * 3 > static_cast<std::uint64_t>(capacity_) * 2) {
       grow(next_capacity(capacity_));
     }
     ++size_;
@@ -126,17 +154,19 @@ class RobinTable {
     const Slot* p_ = nullptr;
     const Slot* end_ = nullptr;
   };
-  const_iterator begin() const { return {slots_.get(), slots_.get() + capacity_}; }
-  const_iterator end() const { return {slots_.get() + capacity_, slots_.get() + capacity_}; }
+  const_iterator begin() const { return {slots_, slots_ + capacity_}; }
+  const_iterator end() const { return {slots_ + capacity_, slots_ + capacity_}; }
 
  private:
   std::uint32_t home(const K& k) const { return static_cast<std::uint32_t>(KeyTraits<K>::hash(k)) & (capacity_ - 1); }
 
-  Slot* place(Slot s) {
+  Slot* place(Slot s) { return place_from(home(KeyOf{}(s)), 0, std::move(s)); }
+
+  // Robin Hood insertion of `s`, resumed at `pos`, `dist` steps from its home, where a probe for it stopped.
+  Slot* place_from(std::uint32_t pos, std::uint32_t dist, Slot s) {
     const std::uint32_t mask = capacity_ - 1;
     Slot* landed = nullptr;
-    std::uint32_t pos = home(KeyOf{}(s));
-    for (std::uint32_t dist = 0;; ++dist, pos = (pos + 1) & mask) {
+    for (;; ++dist, pos = (pos + 1) & mask) {
       Slot& cur = slots_[pos];
       const K& ck = KeyOf{}(cur);
       if (ck == KeyTraits<K>::empty()) {
@@ -153,17 +183,37 @@ class RobinTable {
   }
 
   void grow(std::uint32_t capacity) {
-    std::unique_ptr<Slot[]> old = std::move(slots_);
+    Slot* old = slots_;
     const std::uint32_t old_capacity = capacity_;
-    slots_.reset(new Slot[capacity]);
+    slots_ = new_slots(capacity);
     capacity_ = capacity;
     for (std::uint32_t i = 0; i < capacity; ++i) KeyOf{}.set_empty(slots_[i]);
     for (std::uint32_t i = 0; i < old_capacity; ++i) {
       if (!(KeyOf{}(old[i]) == KeyTraits<K>::empty())) place(std::move(old[i]));
     }
+    delete_slots(old, old_capacity);
   }
 
-  std::unique_ptr<Slot[]> slots_;
+  // Plain slots (ids and pairs of ids) live in the slot pool; slots that own memory use new[].
+  static constexpr bool pooled = std::is_trivially_copyable_v<Slot> && std::is_trivially_destructible_v<Slot> &&
+                                 alignof(Slot) <= 16;
+  static Slot* new_slots(std::uint32_t n) {
+    if constexpr (pooled) {
+      return static_cast<Slot*>(allocate_slots(std::size_t{n} * sizeof(Slot)));
+    } else {
+      return new Slot[n];
+    }
+  }
+  static void delete_slots(Slot* p, std::uint32_t n) {
+    if (p == nullptr) return;
+    if constexpr (pooled) {
+      release_slots(p, std::size_t{n} * sizeof(Slot));
+    } else {
+      delete[] p;
+    }
+  }
+
+  Slot* slots_ = nullptr;
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = 0;
 };
@@ -202,11 +252,7 @@ class FlatSet {
   }
 
   // True when `k` was not there before.
-  bool insert(const K& k) {
-    if (t_.find(k) != nullptr) return false;
-    t_.insert_new(k);
-    return true;
-  }
+  bool insert(const K& k) { return t_.insert(k).second; }
   bool contains(const K& k) const { return t_.find(k) != nullptr; }
   std::uint32_t size() const { return t_.size(); }
   bool empty() const { return t_.empty(); }
@@ -249,8 +295,8 @@ class FlatMap {
   bool contains(const K& k) const { return t_.find(k) != nullptr; }
   // The value under `k`, inserting `v` first when there is none; the flag is true when it was inserted.
   std::pair<V*, bool> try_emplace(const K& k, V v = V{}) {
-    if (Slot* s = t_.find(k)) return {&s->value, false};
-    return {&t_.insert_new(Slot{k, std::move(v)})->value, true};
+    const auto [s, added] = t_.insert(Slot{k, std::move(v)});
+    return {&s->value, added};
   }
   std::uint32_t size() const { return t_.size(); }
   bool empty() const { return t_.empty(); }

@@ -18,27 +18,6 @@ void propagate_one(std::uint32_t x, std::uint32_t existential, std::uint32_t s, 
   }
 }
 
-// Where record() reads the told supers and the role hierarchy: the state's own maps, or the work loop's flat copies.
-struct StateSources {
-  const SaturationState& state;
-  bool operator()(std::uint32_t r, std::uint32_t s) const {
-    const IdSet* above = state.super_roles.find(r);
-    return above != nullptr && above->contains(s);
-  }
-  template <class F>
-  void each_told(std::uint32_t b, F&& f) const {
-    for (const IdPair& p : *state.told_subsumers.find(b)) f(p.super);
-  }
-};
-struct LoopSources {
-  const RuleContext& ctx;
-  bool operator()(std::uint32_t r, std::uint32_t s) const { return ctx.super_roles.contains(r, s); }
-  template <class F>
-  void each_told(std::uint32_t b, F&& f) const {
-    for (std::uint32_t i = ctx.told.start[b]; i < ctx.told.start[b + 1]; ++i) f(ctx.told.supers[i]);
-  }
-};
-
 // Walks the smaller of subsumers[a] and the index entry (other operand -> intersection) and probes the other.
 void join_intersections(std::uint32_t a, const IdSet& above_a, const FlatMap<std::uint32_t, std::uint32_t>& index,
                         WorkStack& stack) {
@@ -52,6 +31,56 @@ void join_intersections(std::uint32_t a, const IdSet& above_a, const FlatMap<std
     }
   }
 }
+
+// The same join with the entry's pairs walked from their contiguous copy; the map is read only for probes.
+void join_intersections(std::uint32_t a, const IdSet& above_a, std::span<const IdPair> list,
+                        const DenseMap<FlatMap<std::uint32_t, std::uint32_t>>& index, std::uint32_t b,
+                        WorkStack& stack) {
+  if (above_a.size() < list.size()) {
+    const FlatMap<std::uint32_t, std::uint32_t>& entry = *index.find(b);
+    for (std::uint32_t x : above_a) {
+      if (const std::uint32_t* i = entry.find(x)) push(stack, WorkKind::DerivedSubsumption, a, *i);
+    }
+  } else {
+    for (const IdPair& p : list) {
+      if (above_a.contains(p.sub)) push(stack, WorkKind::DerivedSubsumption, a, p.super);
+    }
+  }
+}
+
+// Where record() reads the told supers, the role hierarchy and the intersection index: the state's own maps, or
+// the work loop's flat copies.
+struct StateSources {
+  const SaturationState& state;
+  bool operator()(std::uint32_t r, std::uint32_t s) const {
+    const IdSet* above = state.super_roles.find(r);
+    return above != nullptr && above->contains(s);
+  }
+  template <class F>
+  void each_told(std::uint32_t b, F&& f) const {
+    for (const IdPair& p : *state.told_subsumers.find(b)) f(p.super);
+  }
+  void join_right(std::uint32_t a, const IdSet& above_a, std::uint32_t b, WorkStack& stack) const {
+    join_intersections(a, above_a, *state.intersections_by_right.find(b), stack);
+  }
+  void join_left(std::uint32_t a, const IdSet& above_a, std::uint32_t b, WorkStack& stack) const {
+    join_intersections(a, above_a, *state.intersections_by_left.find(b), stack);
+  }
+};
+struct LoopSources {
+  const RuleContext& ctx;
+  bool operator()(std::uint32_t r, std::uint32_t s) const { return ctx.super_roles.contains(r, s); }
+  template <class F>
+  void each_told(std::uint32_t b, F&& f) const {
+    for (std::uint32_t i = ctx.told.start[b]; i < ctx.told.start[b + 1]; ++i) f(ctx.told.supers[i]);
+  }
+  void join_right(std::uint32_t a, const IdSet& above_a, std::uint32_t b, WorkStack& stack) const {
+    join_intersections(a, above_a, ctx.by_right.of(b), ctx.state.intersections_by_right, b, stack);
+  }
+  void join_left(std::uint32_t a, const IdSet& above_a, std::uint32_t b, WorkStack& stack) const {
+    join_intersections(a, above_a, ctx.by_left.of(b), ctx.state.intersections_by_left, b, stack);
+  }
+};
 
 }  // namespace
 
@@ -85,10 +114,10 @@ bool record(SaturationState& state, WorkStack& stack, std::uint32_t a, std::uint
   IdSet& above_a = state.subsumers.entry(a);
   if (a == state.bottom) {
     if (!state.subsumees.entry(b).insert(a)) return true;
-  } else if (above_a.contains(b)) {
+    above_a.insert(b);
+  } else if (!above_a.insert(b)) {
     return true;
   }
-  above_a.insert(b);
 
   // An unsatisfiable term makes everything with an edge into it unsatisfiable, whichever was recorded first.
   if (b == state.bottom) {
@@ -106,8 +135,8 @@ bool record(SaturationState& state, WorkStack& stack, std::uint32_t a, std::uint
       if (!filter || !above_a.contains(y)) push(stack, WorkKind::Subsumption, a, y);
     });
   }
-  if (flags & HasRight) join_intersections(a, above_a, *state.intersections_by_right.find(b), stack);
-  if (flags & HasLeft) join_intersections(a, above_a, *state.intersections_by_left.find(b), stack);
+  if (flags & HasRight) below.join_right(a, above_a, b, stack);
+  if (flags & HasLeft) below.join_left(a, above_a, b, stack);
   if (flags & HasExistentials) {
     for (std::uint32_t e : *state.existentials_by_filler.find(b)) {
       const std::uint32_t r = std::get<SomeValues>(term_by_id(state.symbols, e)).role;
@@ -155,6 +184,17 @@ ToldSupers::ToldSupers(const SaturationState& state) : start(state.symbols.terms
   for (const auto& [id, told] : state.told_subsumers) {
     std::uint32_t at = start[id];
     for (const IdPair& p : told) supers[at++] = p.super;
+  }
+}
+
+JoinLists::JoinLists(const DenseMap<FlatMap<std::uint32_t, std::uint32_t>>& index, std::uint32_t terms)
+    : start(static_cast<std::size_t>(terms) + 1, 0) {
+  for (const auto& [id, m] : index) start[id + 1] = m.size();
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  pairs.resize(start.back());
+  for (const auto& [id, m] : index) {
+    std::uint32_t at = start[id];
+    for (const auto& slot : m) pairs[at++] = IdPair{slot.key, slot.value};
   }
 }
 

@@ -12,8 +12,8 @@ namespace quorvel {
 
 // Appends to one of the per-term lists; a new list starts with room for a few entries, since most stay short and
 // growing one element at a time would reallocate on each of the first pushes.
-template <class T>
-void append(std::vector<T>& list, const T& x) {
+template <class T, class A>
+void append(std::vector<T, A>& list, const T& x) {
   if (list.capacity() == 0) list.reserve(4);
   list.push_back(x);
 }
@@ -77,6 +77,15 @@ struct ToldSupers {
   std::vector<std::uint32_t> supers;
 };
 
+// intersections_by_left (or _by_right) as one contiguous array, for the work loop to walk: the pairs (other
+// operand, intersection) filed under term t are pairs[start[t] .. start[t + 1]), in the map's own order.
+struct JoinLists {
+  JoinLists(const DenseMap<FlatMap<std::uint32_t, std::uint32_t>>& index, std::uint32_t terms);
+  std::span<const IdPair> of(std::uint32_t t) const { return {pairs.data() + start[t], start[t + 1] - start[t]}; }
+  std::vector<std::uint32_t> start;
+  std::vector<IdPair> pairs;
+};
+
 struct RuleContext {
   SaturationState& state;
   WorkStack& stack;
@@ -85,6 +94,8 @@ struct RuleContext {
   const RoleMatrix& super_roles;
   const ToldSupers& told;
   const CompositionIndex& compositions;
+  const JoinLists& by_left;
+  const JoinLists& by_right;
 };
 
 // Records a ⊑ b in `subsumers` and pushes its consequences; true when the pair was already recorded (then nothing

@@ -138,14 +138,14 @@ void reserve_term_maps(SaturationState& s, std::uint32_t terms) {
 // subsumees[b] = every a ≠ owl:Nothing with b in subsumers[a] (owl:Nothing's own pairs are kept as the rules
 // recorded them). Grouped by b first, so each set is filled while it is in cache.
 void rebuild_subsumees(SaturationState& s, std::uint32_t term_count) {
-  std::vector<std::uint32_t> start(static_cast<std::size_t>(term_count) + 1, 0);
+  PooledVector<std::uint32_t> start(static_cast<std::size_t>(term_count) + 1, 0);
   for (const auto& [a, above] : s.subsumers) {
     if (a == s.bottom) continue;
     for (std::uint32_t b : above) ++start[b + 1];
   }
   for (std::uint32_t b = 0; b < term_count; ++b) start[b + 1] += start[b];
-  std::vector<std::uint32_t> below(start[term_count]);
-  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  PooledVector<std::uint32_t> below(start[term_count]);
+  PooledVector<std::uint32_t> fill(start.begin(), start.end() - 1);
   for (const auto& [a, above] : s.subsumers) {
     if (a == s.bottom) continue;
     for (std::uint32_t b : above) below[fill[b]++] = a;
@@ -214,7 +214,9 @@ SaturationState saturate(SaturationState state, const PairSet& told) {
   const RoleMatrix super_roles(state);
   const ToldSupers told_supers(state);
   const CompositionIndex compositions(state);
-  drain(RuleContext{state, stack, shapes, flags, super_roles, told_supers, compositions});
+  const JoinLists by_left(state.intersections_by_left, term_count);
+  const JoinLists by_right(state.intersections_by_right, term_count);
+  drain(RuleContext{state, stack, shapes, flags, super_roles, told_supers, compositions, by_left, by_right});
   rebuild_subsumees(state, term_count);
   return state;
 }

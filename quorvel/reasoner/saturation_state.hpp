@@ -20,6 +20,7 @@
 #include "quorvel/model/dense_map.hpp"
 #include "quorvel/model/flat_table.hpp"
 #include "quorvel/model/id_tuples.hpp"
+#include "quorvel/model/slot_pool.hpp"
 #include "quorvel/model/small_map.hpp"
 #include "quorvel/model/symbol_table.hpp"
 #include "quorvel/reasoner/role_compositions.hpp"
@@ -33,7 +34,7 @@ struct SaturationState {
   DenseMap<IdSet> super_roles;                   // role -> itself and every super-role
   RoleCompositions role_compositions;            // P -> Q -> the most specific S with P ∘ Q ⊑ S
   IdSet initialized_terms;                       // terms already handled by a NewConcept item
-  DenseMap<std::vector<IdPair>> told_subsumers;  // sub -> told pairs (sub, super)
+  DenseMap<PooledVector<IdPair>> told_subsumers;  // sub -> told pairs (sub, super)
   DenseMap<IdSet> subsumees;                     // b -> every a with a ⊑ b
   DenseMap<IdSet> subsumers;                     // a -> every b with a ⊑ b
   DenseMap<FlatMap<std::uint32_t, std::uint32_t>> intersections_by_left;   // left -> right -> intersection
@@ -41,11 +42,11 @@ struct SaturationState {
   // The edges a -r-> c, filed as a -> {(r, c)} and as c -> [(r, a)] in the order they were found. One flat
   // collection per term rather than one per (term, role): most terms have a single edge per role.
   DenseMap<FlatSet<RoleLink>> edges_by_subject;
-  DenseMap<std::vector<RoleLink>> edges_by_target;
+  DenseMap<PooledVector<RoleLink>> edges_by_target;
   DenseMap<IdSet> existentials_by_filler;        // f -> every indexed SomeValues(r, f)
   // x -> the (r, SomeValues(r, f)) pairs, for the indexed existentials with x ⊑ f, in the order they were found.
   // Kept as one flat list per term: the rules always walk all of a term's pairs and test each role.
-  DenseMap<std::vector<IdPair>> propagations;
+  DenseMap<PooledVector<IdPair>> propagations;
   std::uint32_t top = top_id;
   std::uint32_t bottom = bottom_id;
 };
@@ -61,6 +62,6 @@ struct WorkItem {
 };
 
 // Used last in, first out.
-using WorkStack = std::vector<WorkItem>;
+using WorkStack = PooledVector<WorkItem>;
 
 }  // namespace quorvel

@@ -38,6 +38,25 @@ const ConceptTerm& term_by_id(const SymbolTable& table, std::uint32_t id) { retu
 const std::string& role_by_id(const SymbolTable& table, std::uint32_t id) { return table.roles.at(id); }
 const std::string& individual_by_id(const SymbolTable& table, std::uint32_t id) { return table.individuals.at(id); }
 
+void push_direct_subterms(const ConceptTerm& t, std::vector<std::uint32_t>& stack) {
+  if (const auto* s = std::get_if<SomeValues>(&t)) {
+    stack.push_back(s->filler);
+  } else if (const auto* i = std::get_if<Intersection>(&t)) {
+    stack.push_back(i->left);
+    stack.push_back(i->right);
+  } else if (const auto* n = std::get_if<Negation>(&t)) {
+    stack.push_back(n->operand);
+  } else if (const auto* u = std::get_if<UnionSet>(&t)) {
+    for (std::uint32_t m : u->members) stack.push_back(m);
+  }
+}
+
+std::optional<std::uint32_t> direct_role(const ConceptTerm& t) {
+  if (const auto* s = std::get_if<SomeValues>(&t)) return s->role;
+  if (const auto* h = std::get_if<HasSelf>(&t)) return h->role;
+  return std::nullopt;
+}
+
 // Both walks use an explicit stack, so a deeply nested term costs heap, not call depth.
 IdSet subterms_of(const SymbolTable& table, std::uint32_t term) {
   IdSet out;
@@ -46,17 +65,7 @@ IdSet subterms_of(const SymbolTable& table, std::uint32_t term) {
     const std::uint32_t id = stack.back();
     stack.pop_back();
     if (!out.insert(id)) continue;
-    const ConceptTerm& t = term_by_id(table, id);
-    if (const auto* s = std::get_if<SomeValues>(&t)) {
-      stack.push_back(s->filler);
-    } else if (const auto* i = std::get_if<Intersection>(&t)) {
-      stack.push_back(i->right);
-      stack.push_back(i->left);
-    } else if (const auto* n = std::get_if<Negation>(&t)) {
-      stack.push_back(n->operand);
-    } else if (const auto* u = std::get_if<UnionSet>(&t)) {
-      for (std::uint32_t m : u->members) stack.push_back(m);
-    }
+    push_direct_subterms(term_by_id(table, id), stack);
   }
   return out;
 }
@@ -70,19 +79,8 @@ IdSet roles_of(const SymbolTable& table, std::uint32_t term) {
     stack.pop_back();
     if (!seen.insert(id)) continue;
     const ConceptTerm& t = term_by_id(table, id);
-    if (const auto* s = std::get_if<SomeValues>(&t)) {
-      out.insert(s->role);
-      stack.push_back(s->filler);
-    } else if (const auto* i = std::get_if<Intersection>(&t)) {
-      stack.push_back(i->left);
-      stack.push_back(i->right);
-    } else if (const auto* n = std::get_if<Negation>(&t)) {
-      stack.push_back(n->operand);
-    } else if (const auto* u = std::get_if<UnionSet>(&t)) {
-      for (std::uint32_t m : u->members) stack.push_back(m);
-    } else if (const auto* h = std::get_if<HasSelf>(&t)) {
-      out.insert(h->role);
-    }
+    if (auto role = direct_role(t)) out.insert(*role);
+    push_direct_subterms(t, stack);
   }
   return out;
 }

@@ -63,6 +63,11 @@ const std::string& role_by_id(const SymbolTable& table, std::uint32_t id);
 const std::string& individual_by_id(const SymbolTable& table, std::uint32_t id);
 
 // The term with all its subterms (through fillers, operands and members, not roles).
+// One step of a walk over subterms: pushes the direct subterms of `t` (filler, operands, members) onto `stack`.
+void push_direct_subterms(const ConceptTerm& t, std::vector<std::uint32_t>& stack);
+// The role that `t` itself names: a SomeValues' or a HasSelf's.
+std::optional<std::uint32_t> direct_role(const ConceptTerm& t);
+
 IdSet subterms_of(const SymbolTable& table, std::uint32_t term);
 // Every role used anywhere inside the term.
 IdSet roles_of(const SymbolTable& table, std::uint32_t term);

@@ -38,19 +38,8 @@ std::vector<std::uint32_t> mentioned_roles(const TranslatedAxioms& axioms) {
       if (seen[id] != 0) continue;
       seen[id] = 1;
       const ConceptTerm& t = term_by_id(table, id);
-      if (const auto* s = std::get_if<SomeValues>(&t)) {
-        add(s->role);
-        stack.push_back(s->filler);
-      } else if (const auto* i = std::get_if<Intersection>(&t)) {
-        stack.push_back(i->left);
-        stack.push_back(i->right);
-      } else if (const auto* n = std::get_if<Negation>(&t)) {
-        stack.push_back(n->operand);
-      } else if (const auto* u = std::get_if<UnionSet>(&t)) {
-        for (std::uint32_t m : u->members) stack.push_back(m);
-      } else if (const auto* h = std::get_if<HasSelf>(&t)) {
-        add(h->role);
-      }
+      if (auto role = direct_role(t)) add(*role);
+      push_direct_subterms(t, stack);
     }
   };
   for (const auto& p : axioms.subclass_pairs) {

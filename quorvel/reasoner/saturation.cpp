@@ -19,17 +19,7 @@ std::vector<std::uint8_t> terms_of_pairs(const SymbolTable& table, const PairSet
       stack.pop_back();
       if (in[id] != 0) continue;
       in[id] = 1;
-      const ConceptTerm& t = term_by_id(table, id);
-      if (const auto* s = std::get_if<SomeValues>(&t)) {
-        stack.push_back(s->filler);
-      } else if (const auto* i = std::get_if<Intersection>(&t)) {
-        stack.push_back(i->left);
-        stack.push_back(i->right);
-      } else if (const auto* n = std::get_if<Negation>(&t)) {
-        stack.push_back(n->operand);
-      } else if (const auto* u = std::get_if<UnionSet>(&t)) {
-        for (std::uint32_t m : u->members) stack.push_back(m);
-      }
+      push_direct_subterms(term_by_id(table, id), stack);
     }
   };
   for (const auto& p : told) {

@@ -16,9 +16,11 @@ namespace tavoro {
 
 class AsyncMutex {
  public:
-  // Suspends until the caller holds the lock.
+  // Suspends until the caller holds the lock. A free lock is taken at once, without a trip through the executor;
+  // it is free only when nobody waits, since unlock() hands it straight to the first waiter.
   boost::asio::awaitable<void> lock() {
-    return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
+    if (try_lock()) co_return;
+    co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
         [this](auto handler) { enqueue(std::move(handler)); }, boost::asio::use_awaitable);
   }
   bool try_lock();

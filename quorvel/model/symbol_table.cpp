@@ -70,6 +70,23 @@ IdSet subterms_of(const SymbolTable& table, std::uint32_t term) {
   return out;
 }
 
+std::vector<std::uint8_t> subterms_of_pairs(const SymbolTable& table, const PairSet& pairs) {
+  std::vector<std::uint8_t> in(table.terms.size(), 0);
+  std::vector<std::uint32_t> stack;
+  for (const auto& p : pairs) {
+    stack.push_back(p.sub);
+    stack.push_back(p.super);
+    while (!stack.empty()) {
+      const std::uint32_t id = stack.back();
+      stack.pop_back();
+      if (in[id] != 0) continue;
+      in[id] = 1;
+      push_direct_subterms(term_by_id(table, id), stack);
+    }
+  }
+  return in;
+}
+
 IdSet roles_of(const SymbolTable& table, std::uint32_t term) {
   IdSet out;
   IdSet seen;

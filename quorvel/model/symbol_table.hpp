@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorvel/model/flat_table.hpp"
+#include "quorvel/model/id_tuples.hpp"
 #include "quorvel/model/intern_table.hpp"
 #include "quorvel/model/term.hpp"
 
@@ -69,6 +71,8 @@ void push_direct_subterms(const ConceptTerm& t, std::vector<std::uint32_t>& stac
 std::optional<std::uint32_t> direct_role(const ConceptTerm& t);
 
 IdSet subterms_of(const SymbolTable& table, std::uint32_t term);
+// A flag per term id: set for every subterm of either side of any of the pairs. Each shared term is visited once.
+std::vector<std::uint8_t> subterms_of_pairs(const SymbolTable& table, const PairSet& pairs);
 // Every role used anywhere inside the term.
 IdSet roles_of(const SymbolTable& table, std::uint32_t term);
 

@@ -27,25 +27,11 @@ std::vector<std::uint32_t> mentioned_roles(const TranslatedAxioms& axioms) {
     add(c.second);
     add(c.super);
   }
-  // One walk over the terms of all pairs; a shared term is visited once.
-  std::vector<std::uint8_t> seen(table.terms.size(), 0);
-  std::vector<std::uint32_t> stack;
-  auto walk = [&](std::uint32_t root) {
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const std::uint32_t id = stack.back();
-      stack.pop_back();
-      if (seen[id] != 0) continue;
-      seen[id] = 1;
-      const ConceptTerm& t = term_by_id(table, id);
-      if (auto role = direct_role(t)) add(*role);
-      push_direct_subterms(t, stack);
-    }
-  };
-  for (const auto& p : axioms.subclass_pairs) {
-    walk(p.sub);
-    walk(p.super);
-  }
+  // The roles named inside both sides of every subclass pair.
+  const std::vector<std::uint8_t> in_pairs = subterms_of_pairs(table, axioms.subclass_pairs);
+  for (std::uint32_t id = 0; id < in_pairs.size(); ++id)
+    if (in_pairs[id] != 0)
+      if (auto role = direct_role(term_by_id(table, id))) add(*role);
   return roles;
 }
 

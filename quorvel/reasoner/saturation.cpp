@@ -8,27 +8,6 @@
 namespace quorvel {
 namespace {
 
-// The ids of all subterms of both sides of the told pairs, as a flag per term.
-std::vector<std::uint8_t> terms_of_pairs(const SymbolTable& table, const PairSet& told) {
-  std::vector<std::uint8_t> in(table.terms.size(), 0);
-  std::vector<std::uint32_t> stack;
-  auto walk = [&](std::uint32_t root) {
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const std::uint32_t id = stack.back();
-      stack.pop_back();
-      if (in[id] != 0) continue;
-      in[id] = 1;
-      push_direct_subterms(term_by_id(table, id), stack);
-    }
-  };
-  for (const auto& p : told) {
-    walk(p.sub);
-    walk(p.super);
-  }
-  return in;
-}
-
 // Told pairs that the rules cannot see on their own: each member of a union is below it; and, for complements,
 // ¬⊤ ⊑ ⊥, ⊤ ⊑ ¬⊥, and C ⊓ ¬C ⊑ ⊥ (either operand order) for intersections that are already terms.
 std::vector<IdPair> derived_pairs(const SymbolTable& table, const std::vector<std::uint8_t>& in_pairs) {
@@ -178,7 +157,7 @@ SaturationState saturate(SaturationState state, const PairSet& told) {
   reserve_term_maps(state, term_count);
   const std::vector<TermShape> shapes = term_shapes(table);
 
-  const std::vector<std::uint8_t> in_pairs = terms_of_pairs(table, told);
+  const std::vector<std::uint8_t> in_pairs = subterms_of_pairs(table, told);
   std::vector<IdPair> told_list(told.begin(), told.end());
   for (const IdPair& p : derived_pairs(table, in_pairs)) told_list.push_back(p);
 

@@ -110,6 +110,13 @@ HttpResponse HttpServer::Impl::error_reply(const HttpRequest& request, http::sta
   return response;
 }
 
+HttpResponse HttpServer::Impl::rejected_body_reply(const HttpRequest& request, const RejectedMessage& rejected) {
+  HttpResponse response = make_response(request, http::status::bad_request);
+  response.set(http::field::content_type, "application/json");
+  response.body() = serialize(error_response(rejected));
+  return response;
+}
+
 Task<bool> HttpServer::Impl::write(Connection& c, HttpResponse response) {
   response.prepare_payload();
   bool keep_alive = response.keep_alive();

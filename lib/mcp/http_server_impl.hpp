@@ -144,6 +144,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
   HttpResponse make_response(const HttpRequest& request, http::status status);
   HttpResponse error_reply(const HttpRequest& request, http::status status, int code, std::string message);
+  // 400 carrying the JSON-RPC error that the reader gave for a body that is no message.
+  HttpResponse rejected_body_reply(const HttpRequest& request, const RejectedMessage& rejected);
   Task<bool> write(Connection& c, HttpResponse response);
   Task<bool> write_sse_head(Connection& c, const HttpRequest& request, const std::string& session_id);
   Task<bool> write_sse(Connection& c, const HttpRequest& request, std::string_view text);

@@ -44,12 +44,7 @@ Task<bool> HttpServer::Impl::handle_legacy_post(Connection& c, HttpRequest& requ
                                             "Unsupported Media Type: Content-Type must be application/json"));
   }
   auto parsed = read_message_or_batch(request.body());
-  if (!parsed) {
-    HttpResponse reply = make_response(request, http::status::bad_request);
-    reply.set(http::field::content_type, "application/json");
-    reply.body() = serialize(error_response(parsed.error()));
-    co_return co_await write(c, std::move(reply));
-  }
+  if (!parsed) co_return co_await write(c, rejected_body_reply(request, parsed.error()));
   if (auto* batch = std::get_if<Batch>(&*parsed)) {
     asio::co_spawn(
         executor,

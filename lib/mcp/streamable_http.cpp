@@ -31,12 +31,7 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
                                             "Not Acceptable: accept application/json or text/event-stream"));
   }
   auto parsed = read_message_or_batch(request.body());
-  if (!parsed) {
-    HttpResponse reply = make_response(request, http::status::bad_request);
-    reply.set(http::field::content_type, "application/json");
-    reply.body() = serialize(error_response(parsed.error()));
-    co_return co_await write(c, std::move(reply));
-  }
+  if (!parsed) co_return co_await write(c, rejected_body_reply(request, parsed.error()));
   bool use_sse = accepts.sse && (!accepts.json || options.prefer_sse_responses);
   if (auto* batch = std::get_if<Batch>(&*parsed)) co_return co_await handle_mcp_batch(c, request, std::move(*batch), use_sse);
   auto* message = &std::get<Message>(*parsed);

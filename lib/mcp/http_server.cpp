@@ -330,10 +330,19 @@ Task<void> HttpServer::Impl::serve_connection(std::shared_ptr<Connection> connec
   }
 }
 
+std::size_t HttpServer::Impl::least_busy_loop() const {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < loops.size(); ++i) {
+    if (loop_connections[i].load() < loop_connections[best].load()) best = i;
+  }
+  return best;
+}
+
 Task<void> HttpServer::Impl::accept_loop() {
   asio::steady_timer backoff(accept_strand);
   for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(executor), as_result);
+    const std::size_t loop = least_busy_loop();
+    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(loops[loop]), as_result);
     if (stopping.load() || ec == asio::error::operation_aborted || !acceptor.is_open()) break;
     if (ec) {
       // Out of descriptors or similar: wait a little instead of spinning.
@@ -349,13 +358,15 @@ Task<void> HttpServer::Impl::accept_loop() {
       connections[connection.get()] = connection;
     }
     open_connections.fetch_add(1);
+    loop_connections[loop].fetch_add(1);
     auto self = shared_from_this();
     asio::co_spawn(connection->stream.get_executor(), serve_connection(connection),
-                   [self, raw = connection.get()](std::exception_ptr) {
+                   [self, raw = connection.get(), loop](std::exception_ptr) {
                      {
                        std::lock_guard lock(self->mutex);
                        self->connections.erase(raw);
                      }
+                     self->loop_connections[loop].fetch_sub(1);
                      self->open_connections.fetch_sub(1);
                    });
   }

@@ -20,9 +20,10 @@
 // `keep_alive_interval`; a request whose handling takes longer than `transport_timeout` is answered with a
 // -32001 error, and idle keep-alive connections are closed after the same time.
 //
-// Connections are served concurrently, each on a strand of the given executor; run the io_context on as many
-// threads as wanted. A request's handler operation starts on its connection's strand and may continue on any
-// thread of the io_context. Responses of the legacy transport and of SSE-mode POSTs are handed to the stream's
+// Connections are served concurrently, each on a strand of the given executor, or, with
+// `connection_executors`, of the one of those serving the fewest connections (single-threaded loops keep a
+// connection's reads, handler and writes on one thread). A request's handler operation starts on its
+// connection's strand and may continue on any thread of that executor. Responses of the legacy transport and of SSE-mode POSTs are handed to the stream's
 // connection through a queue, so no socket is ever touched from two threads.
 #pragma once
 
@@ -33,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -57,6 +59,8 @@ struct HttpServerOptions {
   // Sessions kept at once (legacy SSE connections included); beyond that the one unused for longest is ended.
   std::size_t max_sessions = 10'000;
   bool prefer_sse_responses = false;  // answer POSTs with SSE when the client accepts both kinds
+  // Where connections are served; empty: the executor the server is bound with.
+  std::vector<boost::asio::any_io_executor> connection_executors;
   // Called once the listening socket is bound, with the port it is bound to.
   std::function<void(std::uint16_t)> on_listening;
 };

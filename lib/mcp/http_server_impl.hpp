@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
@@ -99,7 +100,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         dispatcher(std::move(d)),
         options(std::move(o)),
         acceptor(accept_strand),
-        ticker(ticker_strand) {}
+        ticker(ticker_strand),
+        loops(options.connection_executors.empty() ? std::vector<asio::any_io_executor>{ex}
+                                                   : options.connection_executors),
+        loop_connections(loops.size()) {}
 
   asio::any_io_executor executor;
   asio::strand<asio::any_io_executor> accept_strand;
@@ -115,10 +119,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<HttpSession>> sessions;
   std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
+  std::vector<asio::any_io_executor> loops;                  // where connections are served
+  std::vector<std::atomic<std::size_t>> loop_connections;    // open connections per loop
 
   // ---- lifecycle ----
 
   Task<void> accept_loop();
+  std::size_t least_busy_loop() const;
   Task<void> ping_loop();
   void stop();
 

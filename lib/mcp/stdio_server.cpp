@@ -35,6 +35,9 @@ const boost::system::error_code line_too_long = asio::error::message_size;
 // Reads the input with blocking reads and hands each complete line to the channel; ends with `end_of_input`.
 void read_lines(int fd, std::size_t max_bytes, std::shared_ptr<LineChannel> channel) {
   auto send = [&](boost::system::error_code ec, std::string line) {
+    // A free slot or a waiting receiver takes the line at once; only a full channel makes the reader wait
+    // (try_send leaves the line alone when it fails).
+    if (channel->try_send(ec, std::move(line))) return true;
     try {
       channel->async_send(ec, std::move(line), asio::use_future).get();
       return true;

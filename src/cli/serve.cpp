@@ -5,11 +5,14 @@
 #include <memory>
 #include <string>
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include "handler/ontology_server_handler.hpp"
 #include "logging/log.hpp"
+#include "mcp/event_loops.hpp"
 #include "mcp/event_store.hpp"
 #include "mcp/http_server.hpp"
 #include "mcp/stdio_server.hpp"
@@ -44,9 +47,32 @@ mcp::InitializeResult server_details() {
   return details;
 }
 
+namespace {
+
+// The single-threaded loops of serve mode, beside the shared pool that runs everything else. They live as long
+// as the process: a call may still be under way on one when the server returns.
+struct ServeLoops {
+  // Each HTTP connection stays on one loop: its reads, protocol work and writes follow each other on one thread,
+  // where the shared pool would wake another thread for every step.
+  mcp::EventLoops connections;
+  // The tool calls that hold the store lock, one after another (see ToolPlacement).
+  mcp::EventLoops locked_calls{1};
+};
+
+ServeLoops& serve_loops() {
+  static ServeLoops loops;
+  return loops;
+}
+
+}  // namespace
+
 boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manager) {
-  start_watcher(co_await boost::asio::this_coro::executor, manager);
-  auto handler = std::make_shared<OntologyServerHandler>(manager);
+  auto pool = co_await boost::asio::this_coro::executor;
+  start_watcher(pool, manager);
+  ToolPlacement placement;
+  placement.locked_calls = serve_loops().locked_calls.executors().front();
+  placement.queries = pool;
+  auto handler = std::make_shared<OntologyServerHandler>(manager, std::move(placement));
 
   // A client that goes away makes writes fail with an error the server reports, instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -55,13 +81,17 @@ boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manag
   if (command.transport == Transport::stdio) {
     mcp::StdioServerOptions options;
     options.request_timeout = std::chrono::seconds(60);
-    run = co_await mcp::run_stdio_server(server_details(), handler, options);
+    // One stream of messages: it lives on one loop like an HTTP connection.
+    auto server = mcp::run_stdio_server(server_details(), handler, options);
+    run = co_await boost::asio::co_spawn(serve_loops().connections.executors().front(), std::move(server),
+                                         boost::asio::use_awaitable);
   } else {
     mcp::HttpServerOptions options;
     options.host = command.host;
     options.port = command.port;
     options.sse_support = command.sse_support;
     options.event_store = std::make_shared<mcp::InMemoryEventStore>();
+    options.connection_executors = serve_loops().connections.executors();
     options.on_listening = [host = command.host](std::uint16_t port) {
       logging::log_event(logging::Level::info, serve_target, fmt::format("Bound to {}:{}", host, port));
     };

@@ -1,5 +1,7 @@
 #include "handler/ontology_server_handler.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -74,7 +76,15 @@ mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> OntologyServerHand
     mcp::CallToolRequestParams params) {
   auto call = parse_tool_call(std::move(params));
   if (!call) co_return std::unexpected(mcp::ToolError{call.error().message()});
-  auto result = co_await run_tool(manager_, std::move(*call));
+  const auto& where = std::holds_alternative<SparqlQuery>(*call) ? placement_.queries : placement_.locked_calls;
+  // An if rather than a conditional expression: GCC 12 destroys the result twice when co_await sits in one.
+  ToolResult result;
+  auto task = run_tool(manager_, std::move(*call));
+  if (where) {
+    result = co_await boost::asio::co_spawn(*where, std::move(task), boost::asio::use_awaitable);
+  } else {
+    result = co_await std::move(task);
+  }
   if (!result) co_return std::unexpected(mcp::ToolError{result.error().message()});
   co_return std::move(*result);
 }

@@ -2,7 +2,10 @@
 // the one resource; every other request gets the framework's default answer.
 #pragma once
 
+#include <optional>
 #include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
 
 #include "mcp/handler.hpp"
 #include "ontology/manager.hpp"
@@ -18,9 +21,20 @@ std::vector<mcp::ResourceDescriptor> resource_catalogue();
 // The text of a prompt, or nothing for an unknown name; an absent argument reads as "?".
 std::optional<std::string> prompt_text(std::string_view name, const std::map<std::string, std::string>& arguments);
 
+// Where tool calls run; an unset executor runs them on the caller's.
+struct ToolPlacement {
+  // The calls that hold the store lock from start to end. They run one after another anyway, so on one
+  // single-threaded loop the lock passes from call to call without waking another thread, and requests that
+  // need no lock (ping, the lists, prompts) are never held up behind a call.
+  std::optional<boost::asio::any_io_executor> locked_calls;
+  // SPARQL queries, which evaluate after releasing the lock: on a pool several evaluate at once.
+  std::optional<boost::asio::any_io_executor> queries;
+};
+
 class OntologyServerHandler final : public mcp::McpRequestHandler {
  public:
-  explicit OntologyServerHandler(SharedManager manager) : manager_(std::move(manager)) {}
+  explicit OntologyServerHandler(SharedManager manager, ToolPlacement placement = {})
+      : manager_(std::move(manager)), placement_(std::move(placement)) {}
 
   mcp::Task<std::expected<mcp::ListToolsResult, mcp::RpcError>> list_tools(mcp::PaginatedRequestParams) override;
   mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> call_tool(mcp::CallToolRequestParams) override;
@@ -33,6 +47,7 @@ class OntologyServerHandler final : public mcp::McpRequestHandler {
 
  private:
   SharedManager manager_;
+  ToolPlacement placement_;
 };
 
 }  // namespace tavoro

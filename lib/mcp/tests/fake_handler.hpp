@@ -56,6 +56,9 @@ class FakeHandler : public McpRequestHandler {
       std::this_thread::sleep_for(slow_delay);
       co_return text_result("busy done");
     }
+    if (params.name == "thread") {
+      co_return text_result(std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())));
+    }
     if (params.name == "throw") throw std::runtime_error("boom");
     co_return std::unexpected(ToolError{"Unknown tool: " + params.name});
   }

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <future>
 #include <random>
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include "fake_handler.hpp"
 #include "http_client.hpp"
+#include "mcp/event_loops.hpp"
 #include "mcp/http_server.hpp"
 #include "mcp/jsonrpc.hpp"
 
@@ -536,6 +539,49 @@ TEST_F(McpHttp, ConcurrentClientsAndSlowCalls) {
   for (auto& t : pool) t.join();
   for (auto& t : slow) t.join();
   EXPECT_EQ(good.load(), clients * calls);
+}
+
+TEST_F(McpHttp, ConnectionsSpreadOverTheGivenLoops) {
+  handler_->slow_delay = 700ms;
+  EventLoops loops(2);
+  HttpServerOptions options;
+  options.connection_executors = loops.executors();
+  start(options);
+  std::set<std::string> loop_threads;
+  for (const auto& executor : options.connection_executors) {
+    auto id = boost::asio::post(executor, boost::asio::use_future([] { return std::this_thread::get_id(); })).get();
+    loop_threads.insert(std::to_string(std::hash<std::thread::id>{}(id)));
+  }
+
+  HttpClient first(port()), second(port());
+  ASSERT_TRUE(first.connect());
+  std::string session = initialize(first);
+  ASSERT_TRUE(second.connect());
+  auto thread_of = [&](HttpClient& client) -> std::string {
+    auto response = client.send(session_post(session, call_body(1, "thread"), "application/json"));
+    if (!response) return "no answer";
+    return Json::parse(response->body())["result"]["content"][0]["text"];
+  };
+  const std::string a = thread_of(first), b = thread_of(second);
+  EXPECT_TRUE(loop_threads.contains(a)) << a;
+  EXPECT_TRUE(loop_threads.contains(b)) << b;
+  EXPECT_NE(a, b) << "two open connections share a loop while the other has none";
+  EXPECT_EQ(thread_of(first), a) << "a connection moved between loops";
+
+  // A call that holds its loop's thread does not hold up the connection on the other loop.
+  std::thread busy([&] {
+    auto response = first.send(session_post(session, call_body(2, "busy"), "application/json"));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(Json::parse(response->body())["result"]["content"][0]["text"], "busy done");
+  });
+  std::this_thread::sleep_for(50ms);
+  auto started = std::chrono::steady_clock::now();
+  auto ping = second.send(session_post(session, R"({"jsonrpc":"2.0","id":3,"method":"ping"})"));
+  ASSERT_TRUE(ping);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms);
+  busy.join();
+  server_->stop();
+  EXPECT_EQ(served_.wait_for(10s), std::future_status::ready);
 }
 
 TEST_F(McpHttp, TransportTimeOut) {

@@ -4,6 +4,11 @@
 #include <set>
 #include <stdexcept>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "mcp/event_loops.hpp"
 #include "mcp/runtime.hpp"
 
 namespace mcp {
@@ -65,6 +70,35 @@ TEST(McpRuntime, ExceptionsReachTheCaller) {
   // The runtime can run again afterwards.
   auto fine = []() -> Task<int> { co_return 1; };
   EXPECT_EQ(run_to_completion(*runtime, fine()), 1);
+}
+
+std::thread::id thread_of(const boost::asio::any_io_executor& executor) {
+  return boost::asio::post(executor, boost::asio::use_future([] { return std::this_thread::get_id(); })).get();
+}
+
+TEST(McpEventLoops, EachLoopKeepsItsWorkOnOneThreadOfItsOwn) {
+  EventLoops loops(3);
+  auto executors = loops.executors();
+  ASSERT_EQ(executors.size(), 3u);
+  std::set<std::thread::id> threads;
+  for (const auto& executor : executors) {
+    const auto first = thread_of(executor);
+    EXPECT_EQ(thread_of(executor), first);
+    EXPECT_NE(first, std::this_thread::get_id());
+    threads.insert(first);
+  }
+  EXPECT_EQ(threads.size(), 3u);
+  EXPECT_GE(EventLoops().executors().size(), 1u);  // one per hardware thread
+}
+
+TEST(McpEventLoops, EndWithoutWaitingForPendingTimers) {
+  auto started = std::chrono::steady_clock::now();
+  {
+    EventLoops loops(2);
+    auto timer = std::make_shared<boost::asio::steady_timer>(loops.executors()[0], std::chrono::hours(1));
+    timer->async_wait([timer](boost::system::error_code) {});
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "quorvel/model/id_entry_iterator.hpp"
 #include "quorvel/model/slot_pool.hpp"
 
 namespace quorvel {
@@ -45,31 +46,16 @@ class DenseMap {
   bool empty() const { return count_ == 0; }
 
   // Iteration yields (id, value) pairs of the existing entries.
-  class const_iterator {
-   public:
-    using value_type = std::pair<std::uint32_t, const V&>;
-    using difference_type = std::ptrdiff_t;
-    const_iterator() = default;
-    const_iterator(const DenseMap* m, std::uint32_t i) : m_(m), i_(i) { skip(); }
-    value_type operator*() const { return {i_, m_->values_[i_]}; }
-    const_iterator& operator++() {
-      ++i_;
-      skip();
-      return *this;
-    }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
-
-   private:
-    void skip() {
-      while (i_ < m_->present_.size() && m_->present_[i_] == 0) ++i_;
-    }
-    const DenseMap* m_ = nullptr;
-    std::uint32_t i_ = 0;
-  };
+  using const_iterator = IdEntryIterator<DenseMap, V>;
   const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, static_cast<std::uint32_t>(present_.size())}; }
+  const_iterator end() const { return {this, id_bound()}; }
 
  private:
+  friend const_iterator;
+  std::uint32_t id_bound() const { return static_cast<std::uint32_t>(present_.size()); }
+  bool has_entry(std::uint32_t id) const { return present_[id] != 0; }
+  const V& entry_at(std::uint32_t id) const { return values_[id]; }
+
   PooledVector<V> values_;
   PooledVector<std::uint8_t> present_;
   std::uint32_t count_ = 0;

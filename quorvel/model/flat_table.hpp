@@ -157,6 +157,24 @@ class RobinTable {
   const_iterator begin() const { return {slots_, slots_ + capacity_}; }
   const_iterator end() const { return {slots_ + capacity_, slots_ + capacity_}; }
 
+  // Calls f on every slot in iteration order, gathering the occupied slots of each block of the array first without
+  // a branch per slot (a half-empty table mispredicts about every other slot when walked by the iterators). `f`
+  // must not change the table.
+  template <class F>
+  void for_each(F&& f) const {
+    constexpr std::uint32_t block = 64;
+    std::uint32_t live[block];
+    for (std::uint32_t from = 0; from < capacity_; from += block) {
+      const std::uint32_t to = capacity_ - from < block ? capacity_ : from + block;
+      std::uint32_t n = 0;
+      for (std::uint32_t i = from; i < to; ++i) {
+        live[n] = i;
+        n += KeyOf{}(slots_[i]) == KeyTraits<K>::empty() ? 0 : 1;
+      }
+      for (std::uint32_t k = 0; k < n; ++k) f(slots_[live[k]]);
+    }
+  }
+
  private:
   std::uint32_t home(const K& k) const { return static_cast<std::uint32_t>(KeyTraits<K>::hash(k)) & (capacity_ - 1); }
 
@@ -258,6 +276,11 @@ class FlatSet {
   bool empty() const { return t_.empty(); }
   const_iterator begin() const { return t_.begin(); }
   const_iterator end() const { return t_.end(); }
+  // f(key) for every key, in iteration order; quicker than the iterators on large sets. `f` must not change the set.
+  template <class F>
+  void for_each(F&& f) const {
+    t_.for_each(f);
+  }
 
   // For an empty set that is about to receive exactly n distinct keys: allocates once, and the layout ends up the
   // same as without the call. (With fewer keys the set stays correct but may be larger than needed.)

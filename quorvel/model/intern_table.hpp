@@ -12,13 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "quorvel/model/slot_pool.hpp"
+
 namespace quorvel {
 
 template <class T, class Hash>
 class InternTable {
  public:
   std::uint32_t size() const { return static_cast<std::uint32_t>(items_.size()); }
-  const std::vector<T>& items() const { return items_; }
+  const PooledVector<T>& items() const { return items_; }
 
   const T& at(std::uint32_t id) const {
     if (id >= items_.size()) {
@@ -91,9 +93,11 @@ class InternTable {
     for (std::uint32_t id = 0; id < items_.size(); ++id) place(id);
   }
 
-  std::vector<T> items_;
-  std::vector<std::uint64_t> hashes_;
-  std::vector<std::uint32_t> slots_;
+  // In the slot pool: a translation grows these to megabytes, doubling each time, and the pool's huge pages
+  // spare most of the page faults.
+  PooledVector<T> items_;
+  PooledVector<std::uint64_t> hashes_;
+  PooledVector<std::uint32_t> slots_;
 };
 
 }  // namespace quorvel

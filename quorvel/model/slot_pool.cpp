@@ -117,6 +117,9 @@ void* allocate_slots(std::size_t bytes) {
   const std::size_t c = class_of(bytes);
   if (FreeBlock* b = tls_state.free[c]) {
     tls_state.free[c] = b->next;
+    // A released block has usually left the cache by the time it is reused; fetching the next one now means the
+    // next allocation of this class does not wait for it.
+    if (b->next != nullptr) __builtin_prefetch(b->next, 1);
     return b;
   }
   return allocate_slow(c);

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 namespace quorvel {
 namespace {
 
@@ -17,7 +19,25 @@ const owl2::NamedIndividual* named_individual(const owl2::Individual& i) {
   return std::get_if<owl2::NamedIndividual>(&i);
 }
 
-std::optional<std::uint32_t> intersection_term(const std::vector<owl2::ClassExpression>& operands, SymbolTable& table) {
+// Class ids by IRI object, for one translation: the reader shares one allocation per distinct IRI, so a repeated
+// class is found by the address of its text instead of by hashing and comparing the text again. Look-ups only;
+// the ids are those that intern_named_class gives.
+class ClassIds {
+ public:
+  std::uint32_t of(const owl2::Iri& iri, SymbolTable& table) {
+    const auto [it, added] = ids_.try_emplace(&iri.text(), 0);
+    if (added) it->second = intern_named_class(table, iri.str());
+    return it->second;
+  }
+
+ private:
+  boost::unordered_flat_map<const std::string*, std::uint32_t> ids_;
+};
+
+std::optional<std::uint32_t> to_term(const owl2::ClassExpression& expression, SymbolTable& table, ClassIds* ids);
+
+std::optional<std::uint32_t> intersection_term(const std::vector<owl2::ClassExpression>& operands, SymbolTable& table,
+                                               ClassIds* class_ids) {
   std::vector<const owl2::ClassExpression*> sorted;
   sorted.reserve(operands.size());
   for (const auto& op : operands) sorted.push_back(&op);
@@ -25,7 +45,7 @@ std::optional<std::uint32_t> intersection_term(const std::vector<owl2::ClassExpr
   std::vector<std::uint32_t> ids;
   ids.reserve(sorted.size());
   for (const auto* op : sorted) {
-    auto id = class_expression_to_term(*op, table);
+    auto id = to_term(*op, table, class_ids);
     if (!id) return std::nullopt;
     ids.push_back(*id);
   }
@@ -35,14 +55,15 @@ std::optional<std::uint32_t> intersection_term(const std::vector<owl2::ClassExpr
 // Appends the translation of each component to one running set of facts.
 class Translator {
  public:
-  Translator(SymbolTable& table, AxiomSets& out) : table_(table), out_(out) {}
+  Translator(SymbolTable& table, AxiomSets& out, ClassIds* class_ids = nullptr)
+      : table_(table), out_(out), class_ids_(class_ids) {}
 
   void operator()(const owl2::DeclareClass& d) { subclass(class_term(d.entity), top_id); }
   void operator()(const owl2::DeclareNamedIndividual& d) { subclass(singleton(d.entity), top_id); }
 
   void operator()(const owl2::SubClassOf& a) {
-    auto sub = class_expression_to_term(a.sub, table_);
-    auto sup = class_expression_to_term(a.sup, table_);
+    auto sub = term_of(a.sub);
+    auto sup = term_of(a.sup);
     if (sub && sup) subclass(*sub, *sup);
   }
 
@@ -85,7 +106,7 @@ class Translator {
     const auto* p = named_property(a.property);
     if (p == nullptr) return;
     const std::uint32_t role = intern_role(table_, p->iri.str());
-    auto domain = class_expression_to_term(a.domain, table_);
+    auto domain = term_of(a.domain);
     if (!domain) return;
     subclass(intern_term(table_, SomeValues{role, top_id}), *domain);
   }
@@ -99,7 +120,7 @@ class Translator {
     const auto* i = named_individual(a.individual);
     if (i == nullptr) return;
     const std::uint32_t ind = singleton(*i);
-    if (auto cls = class_expression_to_term(a.cls, table_)) subclass(ind, *cls);
+    if (auto cls = term_of(a.cls)) subclass(ind, *cls);
   }
 
   void operator()(const owl2::ObjectPropertyAssertion& a) {
@@ -117,7 +138,9 @@ class Translator {
   void operator()(const Other&) {}
 
  private:
-  std::uint32_t class_term(const owl2::Class& c) { return intern_named_class(table_, c.iri.str()); }
+  std::uint32_t class_term(const owl2::Class& c) {
+    return class_ids_ != nullptr ? class_ids_->of(c.iri, table_) : intern_named_class(table_, c.iri.str());
+  }
   std::uint32_t singleton(const owl2::NamedIndividual& i) {
     return intern_term(table_, Singleton{intern_individual(table_, i.iri.str())});
   }
@@ -127,7 +150,7 @@ class Translator {
   std::vector<std::uint32_t> translatable(const std::vector<owl2::ClassExpression>& classes) {
     std::vector<std::uint32_t> ids;
     for (const auto& c : classes) {
-      if (auto id = class_expression_to_term(c, table_)) ids.push_back(*id);
+      if (auto id = term_of(c)) ids.push_back(*id);
     }
     return ids;
   }
@@ -184,29 +207,30 @@ class Translator {
     subclass(a, intern_term(table_, SomeValues{role, b}));
   }
 
+  std::optional<std::uint32_t> term_of(const owl2::ClassExpression& e) { return to_term(e, table_, class_ids_); }
+
   SymbolTable& table_;
   AxiomSets& out_;
+  ClassIds* class_ids_;
 };
 
-}  // namespace
-
-std::optional<std::uint32_t> class_expression_to_term(const owl2::ClassExpression& expression, SymbolTable& table) {
+std::optional<std::uint32_t> to_term(const owl2::ClassExpression& expression, SymbolTable& table, ClassIds* ids) {
   return std::visit(
       [&](const auto& e) -> std::optional<std::uint32_t> {
         using T = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<T, owl2::Class>) {
-          return intern_named_class(table, e.iri.str());
+          return ids != nullptr ? ids->of(e.iri, table) : intern_named_class(table, e.iri.str());
         } else if constexpr (std::is_same_v<T, owl2::ObjectIntersectionOf>) {
-          return intersection_term(e.operands, table);
+          return intersection_term(e.operands, table, ids);
         } else if constexpr (std::is_same_v<T, owl2::ObjectComplementOf>) {
-          auto operand = class_expression_to_term(*e.operand, table);
+          auto operand = to_term(*e.operand, table, ids);
           if (!operand) return std::nullopt;
           return intern_term(table, Negation{*operand});
         } else if constexpr (std::is_same_v<T, owl2::ObjectSomeValuesFrom>) {
           const auto* p = named_property(e.property);
           if (p == nullptr) return std::nullopt;
           const std::uint32_t role = intern_role(table, p->iri.str());
-          auto filler = class_expression_to_term(*e.filler, table);
+          auto filler = to_term(*e.filler, table, ids);
           if (!filler) return std::nullopt;
           return intern_term(table, SomeValues{role, *filler});
         } else {
@@ -214,6 +238,12 @@ std::optional<std::uint32_t> class_expression_to_term(const owl2::ClassExpressio
         }
       },
       expression.v);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> class_expression_to_term(const owl2::ClassExpression& expression, SymbolTable& table) {
+  return to_term(expression, table, nullptr);
 }
 
 std::optional<std::uint32_t> fold_intersection(std::span<const std::uint32_t> ids, SymbolTable& table) {
@@ -232,7 +262,8 @@ AxiomSets translate_component(const owl2::Component& component, SymbolTable& tab
 TranslatedAxioms translate_component_set(const owl2::ComponentSet& components) {
   SymbolTable table = new_symbol_table();
   AxiomSets sets;
-  Translator translator{table, sets};
+  ClassIds class_ids;
+  Translator translator{table, sets, &class_ids};
   for (const auto& annotated : components) std::visit(translator, annotated.component);
   return TranslatedAxioms{std::move(table), std::move(sets.subclass_pairs), std::move(sets.subrole_pairs),
                           std::move(sets.role_chains)};

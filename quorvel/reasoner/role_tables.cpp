@@ -60,6 +60,23 @@ bool dominated(std::uint32_t t, const RoleList& listed, const DenseMap<IdSet>& s
   return false;
 }
 
+// Sorts (first, second, super) triples over roles below `role_count`: a counting sort by the first role, then each
+// bucket sorted on (second, super) packed into one word. Chains of widely used roles make 10^5 triples and more.
+void sort_triples(PooledVector<RoleChain>& triples, std::uint32_t role_count) {
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(role_count) + 1, 0);
+  for (const RoleChain& t : triples) ++start[t.first + 1];
+  for (std::uint32_t r = 0; r < role_count; ++r) start[r + 1] += start[r];
+  PooledVector<std::uint64_t> rest(triples.size());
+  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  for (const RoleChain& t : triples) rest[fill[t.first]++] = std::uint64_t{t.second} << 32 | t.super;
+  for (std::uint32_t r = 0; r < role_count; ++r) {
+    std::sort(rest.begin() + start[r], rest.begin() + start[r + 1]);
+    for (std::uint32_t i = start[r]; i < start[r + 1]; ++i) {
+      triples[i] = {r, static_cast<std::uint32_t>(rest[i] >> 32), static_cast<std::uint32_t>(rest[i])};
+    }
+  }
+}
+
 RoleCompositions compose_roles(const TranslatedAxioms& axioms, const DenseMap<IdSet>& super_roles) {
   RoleCompositions compositions;
   if (axioms.role_chains.empty()) return compositions;
@@ -72,7 +89,15 @@ RoleCompositions compose_roles(const TranslatedAxioms& axioms, const DenseMap<Id
   for (const auto& [role, supers] : super_roles) {
     for (std::uint32_t s : supers) sub_roles.entry(s).push_back(role);
   }
-  std::vector<RoleChain> triples;
+  // Counted first, so that the (often large) array is allocated once.
+  std::size_t count = 0;
+  for (const auto& slot : chain_supers) {
+    const auto* firsts = sub_roles.find(slot.key.sub);
+    const auto* seconds = sub_roles.find(slot.key.super);
+    if (firsts != nullptr && seconds != nullptr) count += firsts->size() * seconds->size() * slot.value.size();
+  }
+  PooledVector<RoleChain> triples;
+  triples.reserve(count);
   for (const auto& slot : chain_supers) {
     const auto* firsts = sub_roles.find(slot.key.sub);
     const auto* seconds = sub_roles.find(slot.key.super);
@@ -84,7 +109,7 @@ RoleCompositions compose_roles(const TranslatedAxioms& axioms, const DenseMap<Id
     }
   }
   // Sorted, each (P, Q) group is contiguous and the maps below are filled in key order.
-  std::sort(triples.begin(), triples.end());
+  sort_triples(triples, axioms.symbols.roles.size());
   triples.erase(std::unique(triples.begin(), triples.end()), triples.end());
 
   RoleList listed;

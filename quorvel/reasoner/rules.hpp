@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "quorvel/reasoner/saturation_state.hpp"
+#include "quorvel/reasoner/term_shape.hpp"
+#include "quorvel/reasoner/trigger_index.hpp"
 
 namespace quorvel {
 
@@ -17,19 +19,6 @@ void append(std::vector<T, A>& list, const T& x) {
   if (list.capacity() == 0) list.reserve(4);
   list.push_back(x);
 }
-
-// The parts of a term the rules look at, cached per term for the length of one saturation.
-struct TermShape {
-  enum Kind : std::uint8_t { Other, Existential, Conjunction } kind = Other;
-  std::uint32_t x = 0;  // role of an existential, left operand of an intersection
-  std::uint32_t y = 0;  // filler of an existential, right operand of an intersection
-};
-std::vector<TermShape> term_shapes(const SymbolTable& table);
-
-// Which of the indexes that only the set-up fills (told_subsumers, intersections_by_left and _by_right,
-// existentials_by_filler) hold an entry for a term; the work loop reads one byte instead of four maps.
-enum IndexFlag : std::uint8_t { HasTold = 1, HasLeft = 2, HasRight = 4, HasExistentials = 8 };
-std::vector<std::uint8_t> index_flags(const SaturationState& state);
 
 // super_roles as a bit matrix, for the membership tests inside the work loop (a row per role; a role without an
 // entry has an empty row).
@@ -46,16 +35,15 @@ class RoleMatrix {
   std::vector<std::uint64_t> bits_;
 };
 
-// role_compositions with constant-time look-up: a bit per (first, second) pair that has a list, then a hash
-// probe for the list itself.
+// role_compositions with a constant-time test: a bit per (first, second) pair that has a list; only for a set bit
+// is the list itself looked up in role_compositions.
 class CompositionIndex {
  public:
   explicit CompositionIndex(const SaturationState& state);
   std::span<const std::uint32_t> find(std::uint32_t first, std::uint32_t second) const {
     if (first >= rows_ || second >= rows_) return {};
     if (((bits_[first * words_ + (second >> 6)] >> (second & 63)) & 1) == 0) return {};
-    const auto* list = lists_.find(IdPair{first, second});
-    return list != nullptr ? *list : std::span<const std::uint32_t>{};
+    return compositions_.find(first, second);
   }
   // False when no composition starts with `first`.
   bool any_first(std::uint32_t first) const { return first < rows_ && firsts_[first] != 0; }
@@ -67,42 +55,25 @@ class CompositionIndex {
   std::vector<std::uint64_t> bits_;
   std::vector<std::uint8_t> firsts_;
   std::vector<std::uint8_t> seconds_;
-  FlatMap<IdPair, std::span<const std::uint32_t>> lists_;
-};
-
-// told_subsumers as one contiguous array: the supers of term t are supers[start[t] .. start[t + 1]).
-struct ToldSupers {
-  explicit ToldSupers(const SaturationState& state);
-  std::vector<std::uint32_t> start;
-  std::vector<std::uint32_t> supers;
-};
-
-// intersections_by_left (or _by_right) as one contiguous array, for the work loop to walk: the pairs (other
-// operand, intersection) filed under term t are pairs[start[t] .. start[t + 1]), in the map's own order.
-struct JoinLists {
-  JoinLists(const DenseMap<FlatMap<std::uint32_t, std::uint32_t>>& index, std::uint32_t terms);
-  std::span<const IdPair> of(std::uint32_t t) const { return {pairs.data() + start[t], start[t + 1] - start[t]}; }
-  std::vector<std::uint32_t> start;
-  std::vector<IdPair> pairs;
+  const RoleCompositions& compositions_;
 };
 
 struct RuleContext {
   SaturationState& state;
   WorkStack& stack;
-  const std::vector<TermShape>& shapes;
-  const std::vector<std::uint8_t>& flags;
+  // A flag per term: its subsumers hold owl:Nothing.
+  PooledVector<std::uint8_t>& unsatisfiable;
+  // A flag per term: it is in initialized_terms (read where a NewConcept item would be pushed).
+  PooledVector<std::uint8_t>& initialized;
+  // A flag per term: it fills some existential, so edges may lead to it and it keeps propagations.
+  const PooledVector<std::uint8_t>& fillers;
+  const TriggerIndex& triggers;
   const RoleMatrix& super_roles;
-  const ToldSupers& told;
   const CompositionIndex& compositions;
-  const JoinLists& by_left;
-  const JoinLists& by_right;
 };
 
 // Records a ⊑ b in `subsumers` and pushes its consequences; true when the pair was already recorded (then nothing
-// changes). The reverse map `subsumees` is kept up to date here only for a = owl:Nothing (whose `subsumers` entry
-// also lists the initialised terms); for every other a, saturate rebuilds it from `subsumers` when the work loop
-// ends, which keeps the loop's memory traffic on the subsumer's own set.
-bool add_subsumption(std::uint32_t a, std::uint32_t b, SaturationState& state, WorkStack& stack);
+// changes). No reverse map is kept, which keeps the loop's memory traffic on the subsumer's own set.
 bool add_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b);
 
 // For each (x, E) with E = SomeValues(s, f) and x ⊑ f: every z with an edge z -r-> x and r ⊑* s is placed below E.

@@ -4,6 +4,8 @@
 
 #include "quorvel/reasoner/role_tables.hpp"
 #include "quorvel/reasoner/rules.hpp"
+#include "quorvel/reasoner/term_shape.hpp"
+#include "quorvel/reasoner/trigger_index.hpp"
 
 namespace quorvel {
 namespace {
@@ -34,8 +36,14 @@ std::vector<IdPair> derived_pairs(const SymbolTable& table, const std::vector<st
 // Files the intersections and existentials among the subterms of a told pair's sub side, each term once per call.
 class SubSideIndexer {
  public:
-  SubSideIndexer(SaturationState& state, WorkStack& stack, const std::vector<TermShape>& shapes)
-      : state_(state), stack_(stack), shapes_(shapes), done_(shapes.size(), 0) {}
+  SubSideIndexer(SaturationState& state, const IdLists& subsumees, WorkStack& stack, const TermShapes& shapes,
+                 const PooledVector<std::uint8_t>& fillers)
+      : state_(state),
+        subsumees_(subsumees),
+        stack_(stack),
+        shapes_(shapes),
+        fillers_(fillers),
+        done_(shapes.size(), 0) {}
 
   void index(std::uint32_t root) {
     pending_.push_back(root);
@@ -67,8 +75,8 @@ class SubSideIndexer {
   void file_intersection(std::uint32_t i, std::uint32_t l, std::uint32_t r) {
     if (!state_.intersections_by_left.entry(l).try_emplace(r, i).second) return;
     state_.intersections_by_right.entry(r).try_emplace(l, i);
-    const IdSet* below_l = state_.subsumees.find(l);
-    const IdSet* below_r = state_.subsumees.find(r);
+    const IdRange* below_l = subsumees_.find(l);
+    const IdRange* below_r = subsumees_.find(r);
     if (below_l == nullptr || below_r == nullptr) return;
     if (below_l->size() > below_r->size()) std::swap(below_l, below_r);
     for (std::uint32_t x : *below_l) {
@@ -78,10 +86,11 @@ class SubSideIndexer {
 
   void file_existential(std::uint32_t e, std::uint32_t r, std::uint32_t f) {
     if (!state_.existentials_by_filler.entry(f).insert(e)) return;
-    const IdSet* below_f = state_.subsumees.find(f);
+    const IdRange* below_f = subsumees_.find(f);
     if (below_f == nullptr) return;
     std::vector<IdPair> noted;
     for (std::uint32_t x : *below_f) {
+      if (fillers_[x] == 0) continue;
       append(state_.propagations.entry(x), IdPair{r, e});
       noted.push_back({x, e});
     }
@@ -89,8 +98,10 @@ class SubSideIndexer {
   }
 
   SaturationState& state_;
+  const IdLists& subsumees_;
   WorkStack& stack_;
-  const std::vector<TermShape>& shapes_;
+  const TermShapes& shapes_;
+  const PooledVector<std::uint8_t>& fillers_;
   std::vector<std::uint8_t> done_;
   std::vector<std::uint32_t> pending_;
 };
@@ -98,33 +109,9 @@ class SubSideIndexer {
 // The maps that nearly every term enters are sized up front; the sparse ones grow as entries appear.
 void reserve_term_maps(SaturationState& s, std::uint32_t terms) {
   s.subsumers.reserve_ids(terms);
-  s.subsumees.reserve_ids(terms);
   s.edges_by_subject.reserve_ids(terms);
   s.edges_by_target.reserve_ids(terms);
   s.propagations.reserve_ids(terms);
-}
-
-// subsumees[b] = every a ≠ owl:Nothing with b in subsumers[a] (owl:Nothing's own pairs are kept as the rules
-// recorded them). Grouped by b first, so each set is filled while it is in cache.
-void rebuild_subsumees(SaturationState& s, std::uint32_t term_count) {
-  PooledVector<std::uint32_t> start(static_cast<std::size_t>(term_count) + 1, 0);
-  for (const auto& [a, above] : s.subsumers) {
-    if (a == s.bottom) continue;
-    for (std::uint32_t b : above) ++start[b + 1];
-  }
-  for (std::uint32_t b = 0; b < term_count; ++b) start[b + 1] += start[b];
-  PooledVector<std::uint32_t> below(start[term_count]);
-  PooledVector<std::uint32_t> fill(start.begin(), start.end() - 1);
-  for (const auto& [a, above] : s.subsumers) {
-    if (a == s.bottom) continue;
-    for (std::uint32_t b : above) below[fill[b]++] = a;
-  }
-  for (std::uint32_t b = 0; b < term_count; ++b) {
-    if (start[b] == start[b + 1]) continue;
-    IdSet& set = s.subsumees.entry(b);
-    set.presize(start[b + 1] - start[b]);
-    for (std::uint32_t i = start[b]; i < start[b + 1]; ++i) set.insert(below[i]);
-  }
 }
 
 void drain(const RuleContext& ctx) {
@@ -155,7 +142,8 @@ SaturationState saturate(SaturationState state, const PairSet& told) {
   const SymbolTable& table = state.symbols;
   const std::uint32_t term_count = table.terms.size();
   reserve_term_maps(state, term_count);
-  const std::vector<TermShape> shapes = term_shapes(table);
+  const TermShapes shapes = term_shapes(table);
+  const PooledVector<std::uint8_t> fillers = existential_fillers(shapes);
 
   const std::vector<std::uint8_t> in_pairs = subterms_of_pairs(table, told);
   std::vector<IdPair> told_list(told.begin(), told.end());
@@ -170,24 +158,51 @@ SaturationState saturate(SaturationState state, const PairSet& told) {
     }
   }
 
-  SubSideIndexer indexer(state, stack, shapes);
+  // What the state already knows, read by the set-up only: empty on a first saturation.
+  const IdLists subsumees = subsumees_of(state);
+  SubSideIndexer indexer(state, subsumees, stack, shapes, fillers);
   for (const IdPair& p : told_list) {
     append(state.told_subsumers.entry(p.sub), p);
-    if (const IdSet* below = state.subsumees.find(p.sub)) {
+    if (const IdRange* below = subsumees.find(p.sub)) {
       for (std::uint32_t x : *below) stack.push_back({WorkKind::Subsumption, x, p.super, 0});
     }
     indexer.index(p.sub);
   }
 
-  const std::vector<std::uint8_t> flags = index_flags(state);
+  const TriggerIndex triggers(state, shapes);
   const RoleMatrix super_roles(state);
-  const ToldSupers told_supers(state);
   const CompositionIndex compositions(state);
-  const JoinLists by_left(state.intersections_by_left, term_count);
-  const JoinLists by_right(state.intersections_by_right, term_count);
-  drain(RuleContext{state, stack, shapes, flags, super_roles, told_supers, compositions, by_left, by_right});
-  rebuild_subsumees(state, term_count);
+  PooledVector<std::uint8_t> unsatisfiable(term_count, 0);
+  for (const auto& [a, above] : state.subsumers) unsatisfiable[a] = above.contains(state.bottom) ? 1 : 0;
+  PooledVector<std::uint8_t> initialized(term_count, 0);
+  for (std::uint32_t c : state.initialized_terms) initialized[c] = 1;
+  drain(RuleContext{state, stack, unsatisfiable, initialized, fillers, triggers, super_roles, compositions});
   return state;
+}
+
+IdLists subsumees_of(const SaturationState& s) {
+  const std::uint32_t term_count = s.symbols.terms.size();
+  // Pass one copies each subsumer set into one array (sorted by a, since a runs upwards) and counts per b; pass two
+  // places every a into the lists of its subsumers, so each list comes out ascending.
+  PooledVector<std::uint32_t> start(static_cast<std::size_t>(term_count) + 1, 0);
+  PooledVector<IdPair> pairs;  // (a, b)
+  std::size_t total = s.nothing_subsumers.size();
+  for (const auto& [a, above] : s.subsumers) total += a == s.bottom ? 0 : above.size();
+  pairs.reserve(total);
+  for (std::uint32_t a = 0; a < term_count; ++a) {
+    const IdSet* above = a == s.bottom ? &s.nothing_subsumers : s.subsumers.find(a);
+    if (above == nullptr) continue;
+    above->for_each([&](std::uint32_t b) {
+      pairs.push_back({a, b});
+      ++start[b + 1];
+    });
+  }
+  if (pairs.empty()) return {};
+  for (std::uint32_t b = 0; b < term_count; ++b) start[b + 1] += start[b];
+  PooledVector<std::uint32_t> below(pairs.size());
+  PooledVector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  for (const IdPair& p : pairs) below[fill[p.super]++] = p.sub;
+  return IdLists(std::move(start), std::move(below));
 }
 
 SaturationState run_saturation(const TranslatedAxioms& axioms) {
@@ -196,7 +211,6 @@ SaturationState run_saturation(const TranslatedAxioms& axioms) {
   RoleTables roles = build_role_tables(axioms);
   state.super_roles = std::move(roles.super_roles);
   state.role_compositions = std::move(roles.role_compositions);
-  state.subsumees.entry(state.bottom);
   state.subsumers.entry(state.top);
   return saturate(std::move(state), axioms.subclass_pairs);
 }

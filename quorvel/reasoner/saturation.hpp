@@ -2,6 +2,7 @@
 // saturates it with all told subclass pairs; saturate applies the completion rules until nothing new follows.
 #pragma once
 
+#include "quorvel/model/id_lists.hpp"
 #include "quorvel/model/id_tuples.hpp"
 #include "quorvel/owl/translate.hpp"
 #include "quorvel/reasoner/saturation_state.hpp"
@@ -15,5 +16,9 @@ SaturationState run_saturation(const TranslatedAxioms& axioms);
 // by value: the caller's state is left as it was and the extended copy is returned. Interns nothing, so every id in
 // `told` must come from the state's table.
 SaturationState saturate(SaturationState state, const PairSet& told);
+
+// The reverse of `subsumers`: b -> every a with a ⊑ b, each list ascending; owl:Nothing is below b when b is in
+// nothing_subsumers. Derived in one pass over the subsumer sets; saturate needs it only when it extends a state.
+IdLists subsumees_of(const SaturationState& state);
 
 }  // namespace quorvel

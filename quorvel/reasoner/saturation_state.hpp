@@ -9,9 +9,8 @@
 // Maps keyed by term or role ids are dense vectors (DenseMap); short role-keyed maps inside them are sorted vectors
 // (SmallMap); sets are FlatSet tables. Every iteration order depends only on the contents. A copy is deep.
 //
-// Invariants after saturate: a ⊑ b is in `subsumers` exactly when it is in `subsumees`, except that
-// subsumers[owl:Nothing] also lists every initialised term; each edge is in both edge indexes; subsumees and
-// subsumers only grow.
+// Invariants after saturate: subsumers[owl:Nothing] lists every initialised term and the b of nothing_subsumers;
+// each edge is in both edge indexes; subsumers only grow.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +34,9 @@ struct SaturationState {
   RoleCompositions role_compositions;            // P -> Q -> the most specific S with P ∘ Q ⊑ S
   IdSet initialized_terms;                       // terms already handled by a NewConcept item
   DenseMap<PooledVector<IdPair>> told_subsumers;  // sub -> told pairs (sub, super)
-  DenseMap<IdSet> subsumees;                     // b -> every a with a ⊑ b
+  // b with owl:Nothing ⊑ b recorded by the rules; kept apart because subsumers[owl:Nothing] also lists every
+  // initialised term. (The reverse map, b -> every a with a ⊑ b, is derived on demand: subsumees_of.)
+  IdSet nothing_subsumers;
   DenseMap<IdSet> subsumers;                     // a -> every b with a ⊑ b
   DenseMap<FlatMap<std::uint32_t, std::uint32_t>> intersections_by_left;   // left -> right -> intersection
   DenseMap<FlatMap<std::uint32_t, std::uint32_t>> intersections_by_right;  // right -> left -> intersection
@@ -45,7 +46,8 @@ struct SaturationState {
   DenseMap<PooledVector<RoleLink>> edges_by_target;
   DenseMap<IdSet> existentials_by_filler;        // f -> every indexed SomeValues(r, f)
   // x -> the (r, SomeValues(r, f)) pairs, for the indexed existentials with x ⊑ f, in the order they were found.
-  // Kept as one flat list per term: the rules always walk all of a term's pairs and test each role.
+  // Kept as one flat list per term: the rules always walk all of a term's pairs and test each role. Only for x that
+  // fill some existential of the table, since no edge leads to any other term.
   DenseMap<PooledVector<IdPair>> propagations;
   std::uint32_t top = top_id;
   std::uint32_t bottom = bottom_id;

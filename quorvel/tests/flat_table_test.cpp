@@ -73,6 +73,26 @@ TEST(FlatTable, PairKeysAndMapsKeepContentOrder) {
   }
 }
 
+// for_each gathers the occupied slots a block at a time; it must visit exactly what the iterators visit, in their
+// order, for tables smaller than a block, spanning several, and empty.
+TEST(FlatTable, ForEachWalksLikeTheIterators) {
+  std::mt19937 rng(3);
+  for (std::uint32_t n : {0u, 1u, 2u, 42u, 43u, 64u, 200u, 3000u}) {
+    IdSet ids;
+    FlatSet<RoleLink> links;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      ids.insert(static_cast<std::uint32_t>(rng() % 100000));
+      links.insert({static_cast<std::uint32_t>(rng() % 7), static_cast<std::uint32_t>(rng() % 50000)});
+    }
+    std::vector<std::uint32_t> seen_ids;
+    ids.for_each([&](std::uint32_t k) { seen_ids.push_back(k); });
+    EXPECT_EQ(seen_ids, walk(ids)) << n;
+    std::vector<RoleLink> seen_links;
+    links.for_each([&](const RoleLink& l) { seen_links.push_back(l); });
+    EXPECT_EQ(seen_links, walk(links)) << n;
+  }
+}
+
 TEST(FlatTable, MembershipAndInsertResult) {
   IdSet set;
   EXPECT_FALSE(set.contains(0));

@@ -205,16 +205,18 @@ TEST(Saturation, IndexesAgree) {
       "SubClassOf(B ObjectSomeValuesFrom(p C)) SubClassOf(ObjectSomeValuesFrom(p C) D) "
       "EquivalentClasses(E ObjectIntersectionOf(D ObjectSomeValuesFrom(q B)))");
   const auto& s = r.state;
+  const IdLists subsumees = subsumees_of(s);
   std::size_t pairs = 0;
   for (const auto& [a, above] : s.subsumers) {
     for (std::uint32_t b : above) {
-      if (a == s.bottom && !(s.subsumees.contains(b) && s.subsumees.find(b)->contains(a))) continue;
-      ASSERT_TRUE(s.subsumees.find(b) && s.subsumees.find(b)->contains(a)) << a << " " << b;
+      if (a == s.bottom && !s.nothing_subsumers.contains(b)) continue;
+      ASSERT_TRUE(subsumees.find(b) && subsumees.find(b)->contains(a)) << a << " " << b;
       ++pairs;
     }
   }
   std::size_t reverse = 0;
-  for (const auto& [b, below] : s.subsumees) {
+  for (const auto& [b, below] : subsumees) {
+    EXPECT_TRUE(std::is_sorted(below.begin(), below.end()));
     for (std::uint32_t a : below) {
       ASSERT_TRUE(s.subsumers.find(a) && s.subsumers.find(a)->contains(b));
       ++reverse;
@@ -238,7 +240,7 @@ TEST(Saturation, IndexesAgree) {
 }
 
 // A saturated state takes further told pairs: the earlier state stays as it was, and the extension reaches what
-// saturating everything at once reaches.
+// saturating everything at once reaches, down to the order in which the sets are walked.
 TEST(Saturation, ExtendingLeavesTheEarlierStateAlone) {
   const char* text =
       "SubObjectPropertyOf(r s) SubObjectPropertyOf(ObjectPropertyChain(s q) t) SubObjectPropertyOf(q q2) "
@@ -262,11 +264,8 @@ TEST(Saturation, ExtendingLeavesTheEarlierStateAlone) {
 
     for (std::uint32_t id = 0; id < all.symbols.terms.size(); ++id) {
       EXPECT_EQ(shown(before, id), shown(before_copy, id)) << "earlier state changed at " << show_term(all.symbols, id);
-      auto expected = shown(whole, id);
-      auto got = shown(after, id);
-      std::sort(expected.begin(), expected.end());
-      std::sort(got.begin(), got.end());
-      EXPECT_EQ(got, expected) << "split " << split << " term " << show_term(all.symbols, id);
+      // The same subsumers, walked in the same order: the order follows from the contents alone.
+      EXPECT_EQ(shown(after, id), shown(whole, id)) << "split " << split << " term " << show_term(all.symbols, id);
     }
   }
 }

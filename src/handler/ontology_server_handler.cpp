@@ -76,7 +76,13 @@ mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> OntologyServerHand
     mcp::CallToolRequestParams params) {
   auto call = parse_tool_call(std::move(params));
   if (!call) co_return std::unexpected(mcp::ToolError{call.error().message()});
-  const auto& where = std::holds_alternative<SparqlQuery>(*call) ? placement_.queries : placement_.locked_calls;
+  const bool query = std::holds_alternative<SparqlQuery>(*call);
+  std::optional<boost::asio::any_io_executor> where;
+  if (query) {
+    where = placement_.queries;
+  } else if (manager_->mutex.is_locked()) {
+    where = placement_.locked_calls;
+  }
   // An if rather than a conditional expression: GCC 12 destroys the result twice when co_await sits in one.
   ToolResult result;
   auto task = run_tool(manager_, std::move(*call));

@@ -23,9 +23,10 @@ std::optional<std::string> prompt_text(std::string_view name, const std::map<std
 
 // Where tool calls run; an unset executor runs them on the caller's.
 struct ToolPlacement {
-  // The calls that hold the store lock from start to end. They run one after another anyway, so on one
-  // single-threaded loop the lock passes from call to call without waking another thread, and requests that
-  // need no lock (ping, the lists, prompts) are never held up behind a call.
+  // The calls that hold the store lock from start to end and find it taken. They run one after another anyway,
+  // so on one single-threaded loop the lock passes from call to call without waking another thread, and the
+  // connection they came on goes on serving requests that need no lock (ping, the lists, prompts). A call that
+  // finds the store free runs where it arrived.
   std::optional<boost::asio::any_io_executor> locked_calls;
   // SPARQL queries, which evaluate after releasing the lock: on a pool several evaluate at once.
   std::optional<boost::asio::any_io_executor> queries;

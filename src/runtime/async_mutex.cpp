@@ -11,6 +11,11 @@ bool AsyncMutex::try_lock() {
   return true;
 }
 
+bool AsyncMutex::is_locked() {
+  std::lock_guard guard(m_);
+  return locked_;
+}
+
 void AsyncMutex::unlock() {
   std::unique_ptr<Waiter> next;
   {

@@ -25,6 +25,8 @@ class AsyncMutex {
   }
   bool try_lock();
   void unlock();
+  // Whether somebody holds the lock at this moment (it may change right after).
+  bool is_locked();
   // Blocking acquisition for code outside any coroutine (tests, shutdown).
   void lock_blocking();
 

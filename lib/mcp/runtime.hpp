@@ -68,18 +68,11 @@ T run_to_completion(Runtime& runtime, Task<T> task) {
 }
 
 inline void run_to_completion(Runtime& runtime, Task<void> task) {
-  auto& io = runtime.context();
-  std::exception_ptr failure;
-  boost::asio::co_spawn(io, std::move(task), [&](std::exception_ptr e) {
-    failure = e;
-    io.stop();
-  });
-  std::vector<std::thread> pool;
-  for (unsigned i = 1; i < runtime.threads(); ++i) pool.emplace_back([&io] { io.run(); });
-  io.run();
-  for (auto& t : pool) t.join();
-  io.restart();
-  if (failure) std::rethrow_exception(failure);
+  auto with_value = [](Task<void> inner) -> Task<bool> {
+    co_await std::move(inner);
+    co_return true;
+  };
+  run_to_completion(runtime, with_value(std::move(task)));
 }
 
 // Starts `task` beside the caller; nobody waits for it. An exception leaving it ends only that task.

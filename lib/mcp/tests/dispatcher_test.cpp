@@ -7,15 +7,8 @@ namespace mcp {
 namespace {
 
 using testing::FakeHandler;
+using testing::details;
 using testing::run_coroutine;
-
-InitializeResult details() {
-  InitializeResult d;
-  d.protocol_version = "2025-11-25";
-  d.capabilities.tools = ToolsCapability{};
-  d.server_info = Implementation{"fake", "0.1", std::nullopt, std::nullopt, {}, std::nullopt};
-  return d;
-}
 
 Json answer(const Dispatcher& dispatcher, ProtocolSession& session, const std::string& text) {
   auto message = read_message(text);

@@ -99,4 +99,13 @@ T run_coroutine(Task<T> task, int threads = 1) {
   return future.get();
 }
 
+// The server details the tests' servers announce.
+inline InitializeResult details() {
+  InitializeResult d;
+  d.protocol_version = "2025-11-25";
+  d.capabilities.tools = ToolsCapability{};
+  d.server_info = Implementation{"fake", "0.1", std::nullopt, std::nullopt, {}, std::nullopt};
+  return d;
+}
+
 }  // namespace mcp::testing

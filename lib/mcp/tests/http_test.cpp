@@ -21,19 +21,12 @@ namespace mcp {
 namespace {
 
 using testing::FakeHandler;
+using testing::details;
 using testing::HttpClient;
 using testing::make_request;
 using testing::serialize_request;
 using namespace std::chrono_literals;
 namespace http = boost::beast::http;
-
-InitializeResult details() {
-  InitializeResult d;
-  d.protocol_version = "2025-11-25";
-  d.capabilities.tools = ToolsCapability{};
-  d.server_info = Implementation{"fake", "0.1", std::nullopt, std::nullopt, {}, std::nullopt};
-  return d;
-}
 
 const char* const initialize_body =
     R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";

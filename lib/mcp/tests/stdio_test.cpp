@@ -16,14 +16,7 @@ namespace mcp {
 namespace {
 
 using testing::FakeHandler;
-
-InitializeResult details() {
-  InitializeResult d;
-  d.protocol_version = "2025-11-25";
-  d.capabilities.tools = ToolsCapability{};
-  d.server_info = Implementation{"fake", "0.1", std::nullopt, std::nullopt, {}, std::nullopt};
-  return d;
-}
+using testing::details;
 
 // A standard-streams run over two pipes: the test writes the client's lines and reads the server's.
 class StdioRun {

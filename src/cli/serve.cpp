@@ -47,30 +47,18 @@ mcp::InitializeResult server_details() {
   return details;
 }
 
-namespace {
-
-// The single-threaded loops of serve mode, beside the shared pool that runs everything else. They live as long
-// as the process: a call may still be under way on one when the server returns.
-struct ServeLoops {
-  // Each HTTP connection stays on one loop: its reads, protocol work and writes follow each other on one thread,
-  // where the shared pool would wake another thread for every step.
-  mcp::EventLoops connections;
-  // The tool calls that hold the store lock, one after another (see ToolPlacement).
-  mcp::EventLoops locked_calls{1};
-};
-
-ServeLoops& serve_loops() {
-  static ServeLoops loops;
-  return loops;
-}
-
-}  // namespace
-
 boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manager) {
   auto pool = co_await boost::asio::this_coro::executor;
   start_watcher(pool, manager);
+  // Serve mode runs its streams of requests on single-threaded loops beside the shared pool: a request's read,
+  // protocol work and write then follow each other on one thread, where the pool would wake another thread for
+  // every step. Each loop is made on first use and lives as long as the process, since a call may still be under
+  // way on it when the server returns.
+  //
+  // The tool calls that find the store lock taken, one after another (see ToolPlacement).
+  static mcp::EventLoops locked_calls(1);
   ToolPlacement placement;
-  placement.locked_calls = serve_loops().locked_calls.executors().front();
+  placement.locked_calls = locked_calls.executors().front();
   placement.queries = pool;
   auto handler = std::make_shared<OntologyServerHandler>(manager, std::move(placement));
 
@@ -81,17 +69,18 @@ boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manag
   if (command.transport == Transport::stdio) {
     mcp::StdioServerOptions options;
     options.request_timeout = std::chrono::seconds(60);
-    // One stream of messages: it lives on one loop like an HTTP connection.
+    // One stream of messages, on one loop like an HTTP connection.
+    static mcp::EventLoops stdio_loop(1);
     auto server = mcp::run_stdio_server(server_details(), handler, options);
-    run = co_await boost::asio::co_spawn(serve_loops().connections.executors().front(), std::move(server),
-                                         boost::asio::use_awaitable);
+    run = co_await boost::asio::co_spawn(stdio_loop.executors().front(), std::move(server), boost::asio::use_awaitable);
   } else {
     mcp::HttpServerOptions options;
     options.host = command.host;
     options.port = command.port;
     options.sse_support = command.sse_support;
     options.event_store = std::make_shared<mcp::InMemoryEventStore>();
-    options.connection_executors = serve_loops().connections.executors();
+    static mcp::EventLoops connection_loops;  // one per hardware thread
+    options.connection_executors = connection_loops.executors();
     options.on_listening = [host = command.host](std::uint16_t port) {
       logging::log_event(logging::Level::info, serve_target, fmt::format("Bound to {}:{}", host, port));
     };

@@ -197,14 +197,17 @@ struct Writer {
         names.emplace_back(prefix, name);
       }
 
-      out.raw("  <");
-      if (typed != UINT32_MAX) {
+      auto element_name = [&] {
+        if (typed == UINT32_MAX) {
+          out.raw("rdf:Description");
+          return;
+        }
         out.raw(type_prefix);
         out.raw(":");
         out.raw(type_local);
-      } else {
-        out.raw("rdf:Description");
-      }
+      };
+      out.raw("  <");
+      element_name();
       node_attribute(subject, false);
       for (const auto& ns : local) {
         out.raw(" xmlns:");
@@ -250,13 +253,7 @@ struct Writer {
         out.raw(">\n");
       }
       out.raw("  </");
-      if (typed != UINT32_MAX) {
-        out.raw(type_prefix);
-        out.raw(":");
-        out.raw(type_local);
-      } else {
-        out.raw("rdf:Description");
-      }
+      element_name();
       out.raw(">\n");
       if (!out.ok()) break;
     }

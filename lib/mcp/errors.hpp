@@ -43,7 +43,4 @@ RpcError internal_error(std::string message = "Internal error");
 // "Invalid arguments for tool '<name>': <message>".
 ToolError invalid_tool_arguments_error(std::string_view tool_name, std::string_view message);
 
-// Removes Unicode White_Space characters from both ends of UTF-8 text.
-std::string_view trim_unicode_white_space(std::string_view text);
-
 }  // namespace mcp

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "rdf/iri.hpp"
-#include "rdf/utf8.hpp"
+#include "unicode/utf8.hpp"
 
 namespace rdf {
 namespace {
@@ -122,7 +122,7 @@ class Reader {
       fail("\\u escape names no Unicode character");
       return false;
     }
-    append_utf8(out, c);
+    unicode::append_utf8(out, c);
     pos_ += 2 + n;
     return true;
   }
@@ -130,7 +130,7 @@ class Reader {
   // Copies one non-ASCII character, checking that it is well-formed UTF-8.
   bool utf8_char(std::string& out) {
     std::size_t start = pos_;
-    if (decode_utf8(s_, pos_) == kBadUtf8) {
+    if (unicode::decode_utf8(s_, pos_) == unicode::kInvalid) {
       pos_ = start;
       fail("invalid UTF-8");
       return false;

@@ -1,6 +1,6 @@
 #include "rdf/xml_names.hpp"
 
-#include "rdf/utf8.hpp"
+#include "unicode/utf8.hpp"
 
 namespace rdf {
 namespace {
@@ -25,7 +25,7 @@ bool is_ncname(std::string_view s) {
   std::size_t i = 0;
   bool first = true;
   while (i < s.size()) {
-    std::uint32_t c = decode_utf8(s, i);
+    std::uint32_t c = unicode::decode_utf8(s, i);
     if (first ? !is_name_start(c) : !is_name_char(c)) return false;
     first = false;
   }

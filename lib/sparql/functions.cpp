@@ -13,40 +13,42 @@
 #include "sparql/digest.hpp"
 #include "sparql/eval.hpp"
 #include "sparql/values.hpp"
+#include "unicode/case.hpp"
 
 namespace sparql::detail {
 namespace {
 
 using rdf::vocab::xsd_ns;
 
-std::optional<Number> arith(ExprKind op, Number a, Number b) {
+// + - * / with XPath's type promotion. Integers and decimals are exact: an overflow, like a decimal division by
+// zero, is an expression error (nothing). Float and double follow IEEE 754.
+std::optional<Number> arith(ExprKind op, const Number& a, const Number& b) {
   NumType t = std::max(a.type, b.type);
-  Number r;
-  if (t == NumType::Integer && op != ExprKind::Div) {
-    r.type = NumType::Integer;
-    long long v = 0;
-    bool overflow = op == ExprKind::Add   ? __builtin_add_overflow(a.i, b.i, &v)
-                    : op == ExprKind::Sub ? __builtin_sub_overflow(a.i, b.i, &v)
-                                          : __builtin_mul_overflow(a.i, b.i, &v);
-    if (!overflow) {
-      r.i = v;
-      return r;
-    }
-    t = NumType::Decimal;
+  if (op == ExprKind::Div && t == NumType::Integer) t = NumType::Decimal;  // integer division gives a decimal
+  auto x = promote(a, t), y = promote(b, t);
+  if (!x || !y) return std::nullopt;
+  if (t == NumType::Integer) {
+    auto r = op == ExprKind::Add   ? x->i.checked_add(y->i)
+             : op == ExprKind::Sub ? x->i.checked_sub(y->i)
+                                   : x->i.checked_mul(y->i);
+    if (!r) return std::nullopt;
+    return Number::integer(*r);
   }
-  if (op == ExprKind::Div && t == NumType::Integer) t = NumType::Decimal;
-  double x = a.as_double(), y = b.as_double();
-  r.type = t;
+  if (t == NumType::Decimal) {
+    auto r = op == ExprKind::Add   ? x->dec.checked_add(y->dec)
+             : op == ExprKind::Sub ? x->dec.checked_sub(y->dec)
+             : op == ExprKind::Mul ? x->dec.checked_mul(y->dec)
+                                   : x->dec.checked_div(y->dec);
+    if (!r) return std::nullopt;
+    return Number::decimal(*r);
+  }
+  const double p = x->d, q = y->d;
   switch (op) {
-    case ExprKind::Add: r.d = x + y; break;
-    case ExprKind::Sub: r.d = x - y; break;
-    case ExprKind::Mul: r.d = x * y; break;
-    default:
-      if (y == 0 && t == NumType::Decimal) return std::nullopt;
-      r.d = x / y;
+    case ExprKind::Add: return Number::floating(t, p + q);
+    case ExprKind::Sub: return Number::floating(t, p - q);
+    case ExprKind::Mul: return Number::floating(t, p * q);
+    default: return Number::floating(t, p / q);
   }
-  if (t == NumType::Float) r.d = static_cast<float>(r.d);
-  return r;
 }
 
 // Code points of a UTF-8 text, as byte offsets of each character start.
@@ -69,66 +71,6 @@ bool compatible_args(const RdfTerm& a, const RdfTerm& b) {
   if (b.language.empty()) return true;
   return a.language == b.language;
 }
-
-// Simple case mapping for Latin (ASCII, Latin-1, Latin Extended-A), Greek and Cyrillic letters; other characters
-// are left as they are.
-char32_t upper_of(char32_t c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c < 0x80) return c;
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
-  if (c == 0xFF) return 0x178;
-  if ((c >= 0x100 && c <= 0x137 && c != 0x130 && c != 0x131) || (c >= 0x14A && c <= 0x177)) return c & ~char32_t{1};
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 0) ? c - 1 : c;
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
-  if (c == 0x3C2) return 0x3A3;
-  if (c >= 0x430 && c <= 0x44F) return c - 32;
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  return c;
-}
-
-char32_t lower_of(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c < 0x80) return c;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-  if (c == 0x178) return 0xFF;
-  if ((c >= 0x100 && c <= 0x137 && c != 0x130 && c != 0x131) || (c >= 0x14A && c <= 0x177)) return c | 1;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  return c;
-}
-
-template <class Map>
-std::string map_case(const std::string& s, Map map) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    if (i + n > s.size()) n = 1;
-    char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
-    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    char32_t m = map(c);
-    if (m == c) {
-      out.append(s, i, n);
-    } else if (m < 0x80) {
-      out += static_cast<char>(m);
-    } else if (m < 0x800) {
-      out += static_cast<char>(0xC0 | (m >> 6));
-      out += static_cast<char>(0x80 | (m & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (m >> 12));
-      out += static_cast<char>(0x80 | ((m >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (m & 0x3F));
-    }
-    i += n;
-  }
-  return out;
-}
-
-std::string to_upper(const std::string& s) { return map_case(s, upper_of); }
-std::string to_lower(const std::string& s) { return map_case(s, lower_of); }
 
 std::string uuid_text() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -288,7 +230,8 @@ Value Evaluator::eval_expr(const Expr& e, const TermId* row) {
       auto x = numeric_value(a.term());
       if (!x) return Value::error();
       if (e.kind == ExprKind::Neg) {
-        if (x->type == NumType::Integer) x->i = -x->i;
+        if (x->type == NumType::Integer) x->i = x->i.negated();
+        else if (x->type == NumType::Decimal) x->dec = x->dec.negated();
         else x->d = -x->d;
       }
       return Value::make(number_term(*x));
@@ -325,10 +268,11 @@ Value Evaluator::cast(const Expr& e, const TermId* row) {
     // Booleans and numbers are written as XPath casts them to strings; other literals keep their lexical form.
     if (is_bool) return Value::make(string_term(t.value == "true" || t.value == "1" ? "true" : "false"));
     if (num) {
-      if (num->type == NumType::Integer) return Value::make(string_term(std::to_string(num->i)));
+      if (num->type == NumType::Integer) return Value::make(string_term(num->i.to_string()));
+      if (num->type == NumType::Decimal) return Value::make(string_term(num->dec.to_string()));
       double d = std::fabs(num->d);
-      if (num->type == NumType::Decimal || d == 0 || (d >= 1e-6 && d < 1e6))
-        return Value::make(string_term(format_decimal(num->type == NumType::Float ? static_cast<float>(num->d) : num->d)));
+      if (d == 0 || (d >= 1e-6 && d < 1e6)) return Value::make(string_term(format_decimal(num->d)));
+      if (num->type == NumType::Float) return Value::make(string_term(format_float(static_cast<float>(num->d))));
       return Value::make(string_term(format_double(num->d)));
     }
     return Value::make(string_term(t.value));
@@ -342,7 +286,7 @@ Value Evaluator::cast(const Expr& e, const TermId* row) {
   };
   if (type == "boolean") {
     if (is_bool) return Value::make(boolean_term(t.value == "true" || t.value == "1"));
-    if (num) return Value::make(boolean_term(num->type == NumType::Integer ? num->i != 0 : !(num->d == 0 || std::isnan(num->d))));
+    if (num) return Value::make(boolean_term(!num->is_zero_or_nan()));
     if (from_string) {
       std::string s = trimmed();
       if (s == "true" || s == "1") return Value::make(boolean_term(true));
@@ -355,8 +299,7 @@ Value Evaluator::cast(const Expr& e, const TermId* row) {
   if (type == "integer" || type == "decimal" || type == "float" || type == "double" || derived_integer) {
     Number n;
     if (is_bool) {
-      n.type = NumType::Integer;
-      n.i = t.value == "true" || t.value == "1";
+      n = Number::integer(t.value == "true" || t.value == "1" ? 1 : 0);
     } else if (num) {
       n = *num;
     } else if (from_string) {
@@ -368,26 +311,25 @@ Value Evaluator::cast(const Expr& e, const TermId* row) {
     }
     Number out;
     if (type == "integer" || derived_integer) {
-      out.type = NumType::Integer;
-      if (n.type == NumType::Integer) {
-        out.i = n.i;
-      } else {
-        if (!std::isfinite(n.d)) return Value::error();
-        out.i = static_cast<long long>(std::trunc(n.d));
-      }
+      std::optional<Integer> i = n.type == NumType::Integer   ? std::optional(n.i)
+                                 : n.type == NumType::Decimal ? std::optional(n.dec.truncated())
+                                                              : Integer::from_double_truncated(n.d);
+      if (!i) return Value::error();
+      out = Number::integer(*i);
       if (derived_integer) {
         // xsd:int, xsd:nonNegativeInteger and the like: an integer within the type's range, typed as asked.
-        RdfTerm typed = RdfTerm::literal(std::to_string(out.i), std::string(iri));
+        RdfTerm typed = RdfTerm::literal(i->to_string(), std::string(iri));
         if (!numeric_value(typed)) return Value::error();
         return Value::make(std::move(typed));
       }
     } else if (type == "decimal") {
-      if (n.type != NumType::Integer && !std::isfinite(n.d)) return Value::error();
-      out.type = NumType::Decimal;
-      out.d = n.as_double();
+      std::optional<Decimal> d = n.type == NumType::Integer   ? Decimal::from_integer(n.i)
+                                 : n.type == NumType::Decimal ? std::optional(n.dec)
+                                                              : Decimal::from_double(n.d);
+      if (!d) return Value::error();
+      out = Number::decimal(*d);
     } else {
-      out.type = type == "float" ? NumType::Float : NumType::Double;
-      out.d = n.as_double();
+      out = Number::floating(type == "float" ? NumType::Float : NumType::Double, n.as_double());
     }
     return Value::make(number_term(out));
   }
@@ -416,10 +358,7 @@ Value Evaluator::call(const Expr& e, const TermId* row) {
     }
     case Fn::Rand: {
       static thread_local std::mt19937_64 rng{std::random_device{}()};
-      Number n;
-      n.type = NumType::Double;
-      n.d = std::uniform_real_distribution<double>(0, 1)(rng);
-      return Value::make(number_term(n));
+      return Value::make(number_term(Number::floating(NumType::Double, std::uniform_real_distribution<double>(0, 1)(rng))));
     }
     case Fn::Now:
       if (now_.empty()) now_ = now_text();
@@ -475,7 +414,7 @@ Value Evaluator::call(const Expr& e, const TermId* row) {
     case Fn::LangMatches: {
       const RdfTerm& b = v[1].term();
       if (!is_simple_or_xsd_string(a) || !is_simple_or_xsd_string(b)) return Value::error();
-      std::string tag = to_lower(a.value), range = to_lower(b.value);
+      std::string tag = unicode::to_lower(a.value), range = unicode::to_lower(b.value);
       bool m = range == "*" ? !tag.empty() : (tag == range || tag.starts_with(range + "-"));
       return Value::make(boolean_term(m));
     }
@@ -499,7 +438,12 @@ Value Evaluator::call(const Expr& e, const TermId* row) {
       auto n = numeric_value(a);
       if (!n) return Value::error();
       if (n->type == NumType::Integer) {
-        if (e.fn == Fn::Abs) n->i = std::llabs(n->i);
+        if (e.fn == Fn::Abs) n->i = n->i.abs();
+      } else if (n->type == NumType::Decimal) {
+        const Decimal x = n->dec;
+        auto r = e.fn == Fn::Abs ? std::optional(x.abs()) : e.fn == Fn::Ceil ? x.ceil() : e.fn == Fn::Floor ? x.floor() : x.round();
+        if (!r) return Value::error();
+        n->dec = *r;
       } else {
         double d = n->d;
         n->d = e.fn == Fn::Abs ? std::fabs(d) : e.fn == Fn::Ceil ? std::ceil(d) : e.fn == Fn::Floor ? std::floor(d) : std::floor(d + 0.5);
@@ -512,7 +456,7 @@ Value Evaluator::call(const Expr& e, const TermId* row) {
     case Fn::Ucase:
     case Fn::Lcase:
       if (!is_string_literal(a)) return Value::error();
-      return Value::make(string_like(a, e.fn == Fn::Ucase ? to_upper(a.value) : to_lower(a.value)));
+      return Value::make(string_like(a, e.fn == Fn::Ucase ? unicode::to_upper(a.value) : unicode::to_lower(a.value)));
     case Fn::EncodeForUri: {
       if (!is_string_literal(a)) return Value::error();
       std::string out;
@@ -613,8 +557,11 @@ Value Evaluator::call(const Expr& e, const TermId* row) {
         case Fn::Day: return Value::make(integer_term(d->day));
         case Fn::Hours: return Value::make(integer_term(d->hour));
         case Fn::Minutes: return Value::make(integer_term(d->minute));
-        case Fn::Seconds:
-          return Value::make(RdfTerm::literal(format_decimal(d->second), xsd_iri("decimal")));
+        case Fn::Seconds: {
+          auto seconds = Decimal::from_lexical(d->seconds_text.empty() ? "0" : d->seconds_text);
+          if (!seconds) return Value::error();
+          return Value::make(number_term(Number::decimal(*seconds)));
+        }
         case Fn::Tz: return Value::make(string_term(d->tz_text));
         default: {
           if (!d->has_tz) return Value::error();
@@ -684,8 +631,7 @@ Value Evaluator::aggregate(const Expr& agg, const std::vector<const TermId*>& ro
     case AggKind::Sum:
     case AggKind::Avg: {
       if (error) return Value::error();
-      Number sum;
-      sum.type = NumType::Integer;
+      Number sum = Number::integer(0);
       for (TermId id : values) {
         auto n = numeric_value(term(id));
         if (!n) return Value::error();
@@ -695,8 +641,7 @@ Value Evaluator::aggregate(const Expr& agg, const std::vector<const TermId*>& ro
       }
       if (agg.agg == AggKind::Sum) return Value::make(number_term(sum));
       if (values.empty()) return Value::make(integer_term(0));
-      Number count;
-      count.i = static_cast<long long>(values.size());
+      const Number count = Number::integer(static_cast<long long>(values.size()));
       auto avg = arith(ExprKind::Div, sum, count);
       if (!avg) return Value::error();
       return Value::make(number_term(*avg));

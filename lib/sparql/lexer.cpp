@@ -2,26 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "unicode/utf8.hpp"
+
 namespace sparql::detail {
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -74,21 +60,16 @@ class Lexer {
 
   char peek(std::size_t k = 0) const { return pos_ + k < s_.size() ? s_[pos_ + k] : '\0'; }
 
-  // Decodes the UTF-8 character at `at`; returns it and sets `len`.
+  // Decodes the UTF-8 character at `at`; returns it and sets `len` (0 at the end of the text). The text was
+  // checked to be valid UTF-8 before tokenising.
   char32_t decode(std::size_t at, std::size_t& len) const {
-    auto b = static_cast<unsigned char>(at < s_.size() ? s_[at] : 0);
-    if (b < 0x80) {
-      len = at < s_.size() ? 1 : 0;
-      return b;
+    if (at >= s_.size()) {
+      len = 0;
+      return 0;
     }
-    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    if (n == 1 || at + n > s_.size()) {
-      len = 1;
-      return 0xFFFFFFFF;
-    }
-    char32_t c = b & (0xFF >> (n + 1));
-    for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(s_[at + i]) & 0x3F);
-    len = n;
+    std::size_t next = at;
+    const char32_t c = unicode::decode_utf8(s_, next);
+    len = next - at;
     return c;
   }
 
@@ -441,6 +422,12 @@ class Lexer {
 }  // namespace
 
 std::expected<std::string, Error> unescape_codepoints(std::string_view text) {
+  if (const std::size_t bad = unicode::find_invalid_utf8(text); bad != std::string_view::npos) {
+    const std::size_t newline = text.rfind('\n', bad);
+    const std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
+    const auto line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + bad, '\n'));
+    return std::unexpected(Error{fmt::format("invalid UTF-8 at line {}, column {}", line, bad - line_start + 1)});
+  }
   if (text.find('\\') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
@@ -457,7 +444,7 @@ std::expected<std::string, Error> unescape_codepoints(std::string_view text) {
       }
       if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
         return std::unexpected(Error{fmt::format("escape \\u{:04X} is not a character", static_cast<unsigned>(cp))});
-      append_utf8(out, cp);
+      unicode::append_utf8(out, cp);
       i += 1 + n;
       continue;
     }

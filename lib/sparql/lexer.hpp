@@ -25,7 +25,8 @@ struct Token {
   bool space_before = false;  // white space or a comment separates it from the previous token
 };
 
-// Replaces \uXXXX and \UXXXXXXXX escapes by the characters they stand for, before tokenising.
+// Replaces \uXXXX and \UXXXXXXXX escapes by the characters they stand for, before tokenising. Text that is not
+// valid UTF-8 fails with "invalid UTF-8 at line L, column C" (the column counts bytes, as the lexer's do).
 std::expected<std::string, Error> unescape_codepoints(std::string_view text);
 
 std::expected<std::vector<Token>, Error> tokenize(std::string_view text);

@@ -1,6 +1,8 @@
 #include "sparql/values.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <string_view>
 
@@ -131,45 +133,77 @@ std::optional<Number> numeric_value(const RdfTerm& t) {
   if (!t.is_literal()) return std::nullopt;
   auto local = xsd_local(t.datatype);
   if (local.empty()) return std::nullopt;
-  Number n;
   std::string_view s = t.value;
   if (is_integer_type(local)) {
-    if (!valid_integer(s)) return std::nullopt;
-    if (s[0] == '+') s.remove_prefix(1);
-    n.type = NumType::Integer;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), n.i);
-    if (r.ec != std::errc{}) {
-      n.type = NumType::Decimal;  // too large for 64 bits: kept approximately
-      n.d = parse_double(s);
-    }
-    if ((local == "nonNegativeInteger" || local.starts_with("unsigned")) && n.as_double() < 0) return std::nullopt;
-    if (local == "positiveInteger" && n.as_double() <= 0) return std::nullopt;
-    if (local == "negativeInteger" && n.as_double() >= 0) return std::nullopt;
-    if (local == "nonPositiveInteger" && n.as_double() > 0) return std::nullopt;
-    auto within = [&](long long lo, long long hi) { return n.type == NumType::Integer && n.i >= lo && n.i <= hi; };
-    if (local == "byte" && !within(-128, 127)) return std::nullopt;
-    if (local == "short" && !within(-32768, 32767)) return std::nullopt;
+    auto v = Integer::from_lexical(s);
+    if (!v) return std::nullopt;
+    // The derived types' ranges; xsd:integer itself is bounded only by the 128-bit representation.
+    auto within = [&](long long lo, std::uint64_t hi) {
+      return *v >= Integer(lo) && *v <= Integer::from_raw(static_cast<int128>(hi));
+    };
+    constexpr long long min64 = std::numeric_limits<long long>::min();
+    constexpr std::uint64_t max64 = std::numeric_limits<std::uint64_t>::max();
+    const int sign = v->sign();
+    if (local == "nonNegativeInteger" && sign < 0) return std::nullopt;
+    if (local == "positiveInteger" && sign <= 0) return std::nullopt;
+    if (local == "negativeInteger" && sign >= 0) return std::nullopt;
+    if (local == "nonPositiveInteger" && sign > 0) return std::nullopt;
+    if (local == "long" && !within(min64, std::numeric_limits<long long>::max())) return std::nullopt;
     if (local == "int" && !within(-2147483648LL, 2147483647LL)) return std::nullopt;
-    if (local == "long" && n.type != NumType::Integer) return std::nullopt;
-    if (local == "unsignedByte" && !within(0, 255)) return std::nullopt;
+    if (local == "short" && !within(-32768, 32767)) return std::nullopt;
+    if (local == "byte" && !within(-128, 127)) return std::nullopt;
+    if (local == "unsignedLong" && !within(0, max64)) return std::nullopt;
+    if (local == "unsignedInt" && !within(0, 4294967295ULL)) return std::nullopt;
     if (local == "unsignedShort" && !within(0, 65535)) return std::nullopt;
-    if (local == "unsignedInt" && !within(0, 4294967295LL)) return std::nullopt;
-    return n;
+    if (local == "unsignedByte" && !within(0, 255)) return std::nullopt;
+    return Number::integer(*v);
   }
   if (local == "decimal") {
     if (!valid_decimal(s)) return std::nullopt;
-    n.type = NumType::Decimal;
-    n.d = parse_double(s);
-    return n;
+    auto v = Decimal::from_lexical(s);
+    if (!v) return std::nullopt;
+    return Number::decimal(*v);
   }
   if (local == "double" || local == "float") {
     if (!valid_double(s)) return std::nullopt;
-    n.type = local == "double" ? NumType::Double : NumType::Float;
-    n.d = parse_double(s);
-    if (n.type == NumType::Float) n.d = static_cast<float>(n.d);
-    return n;
+    return Number::floating(local == "double" ? NumType::Double : NumType::Float, parse_double(s));
   }
   return std::nullopt;
+}
+
+double Number::as_double() const {
+  switch (type) {
+    case NumType::Integer: return i.to_double();
+    case NumType::Decimal: return dec.to_double();
+    default: return d;
+  }
+}
+
+bool Number::is_zero_or_nan() const {
+  switch (type) {
+    case NumType::Integer: return i.sign() == 0;
+    case NumType::Decimal: return dec.sign() == 0;
+    default: return d == 0 || std::isnan(d);
+  }
+}
+
+std::optional<Number> promote(const Number& n, NumType to) {
+  if (n.type == to) return n;
+  if (to == NumType::Decimal) {
+    auto d = Decimal::from_integer(n.i);
+    if (!d) return std::nullopt;
+    return Number::decimal(*d);
+  }
+  return Number::floating(to, n.as_double());
+}
+
+std::partial_ordering compare_numbers(const Number& a, const Number& b) {
+  using enum NumType;
+  if (a.type == Integer && b.type == Integer) return a.i <=> b.i;
+  if (a.type == Decimal && b.type == Decimal) return a.dec <=> b.dec;
+  if (a.type == Integer && b.type == Decimal) return compare(a.i, b.dec);
+  if (a.type == Decimal && b.type == Integer) return 0 <=> compare(b.i, a.dec);
+  return a.as_double() <=> b.as_double();
 }
 
 std::string format_decimal(double d) {
@@ -182,7 +216,12 @@ std::string format_decimal(double d) {
   return s;
 }
 
-std::string format_double(double d) {
+namespace {
+
+// The XSD 1.1 canonical form of a double or float: the shortest digits that read back as the same value, with
+// one digit before the point: "1.5E2", "1.0E-1", "-0.0E0", "INF", "NaN".
+template <class F>
+std::string format_floating(F d) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d > 0 ? "INF" : "-INF";
   if (d == 0) return std::signbit(d) ? "-0.0E0" : "0.0E0";
@@ -196,11 +235,16 @@ std::string format_double(double d) {
   return fmt::format("{}E{}", mant, exp);
 }
 
+}  // namespace
+
+std::string format_double(double d) { return format_floating(d); }
+std::string format_float(float f) { return format_floating(f); }
+
 RdfTerm number_term(const Number& n) {
   switch (n.type) {
-    case NumType::Integer: return RdfTerm::literal(std::to_string(n.i), xsd_iri("integer"));
-    case NumType::Decimal: return RdfTerm::literal(format_decimal(n.d), xsd_iri("decimal"));
-    case NumType::Float: return RdfTerm::literal(format_double(static_cast<float>(n.d)), xsd_iri("float"));
+    case NumType::Integer: return RdfTerm::literal(n.i.to_string(), xsd_iri("integer"));
+    case NumType::Decimal: return RdfTerm::literal(n.dec.to_string(), xsd_iri("decimal"));
+    case NumType::Float: return RdfTerm::literal(format_float(static_cast<float>(n.d)), xsd_iri("float"));
     case NumType::Double: return RdfTerm::literal(format_double(n.d), xsd_iri("double"));
   }
   return {};
@@ -208,6 +252,7 @@ RdfTerm number_term(const Number& n) {
 
 RdfTerm boolean_term(bool b) { return RdfTerm::literal(b ? "true" : "false", xsd_iri("boolean")); }
 RdfTerm integer_term(long long v) { return RdfTerm::literal(std::to_string(v), xsd_iri("integer")); }
+RdfTerm integer_term(Integer v) { return RdfTerm::literal(v.to_string(), xsd_iri("integer")); }
 RdfTerm string_term(std::string s) { return RdfTerm::literal(std::move(s)); }
 
 bool is_simple_or_xsd_string(const RdfTerm& t) {
@@ -226,9 +271,7 @@ std::optional<bool> effective_boolean(const RdfTerm& t) {
   if (is_simple_or_xsd_string(t)) return !t.value.empty();
   if (is_numeric_datatype(t.datatype)) {
     auto n = numeric_value(t);
-    if (!n) return false;
-    if (n->type == NumType::Integer) return n->i != 0;
-    return !(n->d == 0 || std::isnan(n->d));
+    return n && !n->is_zero_or_nan();
   }
   return std::nullopt;
 }
@@ -262,8 +305,7 @@ std::optional<std::partial_ordering> values_compare(const RdfTerm& a, const RdfT
     case LitKind::Numeric: {
       auto na = numeric_value(a), nb = numeric_value(b);
       if (!na || !nb) return std::nullopt;
-      if (na->type == NumType::Integer && nb->type == NumType::Integer) return cmp(na->i, nb->i);
-      return cmp(na->as_double(), nb->as_double());
+      return compare_numbers(*na, *nb);
     }
     case LitKind::String: return cmp(std::string_view(a.value), std::string_view(b.value));
     case LitKind::Boolean: {

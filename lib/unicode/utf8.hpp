@@ -37,4 +37,7 @@ std::size_t find_invalid_utf8(std::string_view s);
 
 inline bool is_valid_utf8(std::string_view s) { return find_invalid_utf8(s) == std::string_view::npos; }
 
+// s with every byte the decoder rejects replaced by U+FFFD; well-formed characters are kept as they are.
+std::string to_valid_utf8(std::string_view s);
+
 }  // namespace unicode

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "util/text.hpp"
+#include "unicode/utf8.hpp"
 
 namespace tavoro {
 
@@ -106,15 +106,7 @@ std::string upper_id(std::string_view id) {
 }
 
 // A text for messages: invalid UTF-8 bytes shown as U+FFFD.
-std::string readable(std::string_view text) {
-  if (is_valid_utf8(text)) return std::string(text);
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x80) out.push_back(static_cast<char>(c));
-    else out += "\xEF\xBF\xBD";
-  }
-  return out;
-}
+std::string readable(std::string_view text) { return unicode::to_valid_utf8(text); }
 
 std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t max) {
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))

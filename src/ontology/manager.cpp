@@ -4,7 +4,8 @@
 
 #include "owl2/functional.hpp"
 #include "owl2/rdf_xml.hpp"
-#include "util/text.hpp"
+#include "unicode/trim.hpp"
+#include "unicode/utf8.hpp"
 
 namespace tavoro {
 
@@ -74,12 +75,12 @@ bool is_rdf_xml_file(const fs::path& path, std::string_view text) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view ext = std::string_view(name).substr(dot + 1);
-  if (ext.size() != 3 || !is_valid_utf8(ext)) return false;
+  if (ext.size() != 3 || !unicode::is_valid_utf8(ext)) return false;
   if (ext != "owl" && ext != "rdf") return false;
 
   std::string_view window = text.substr(0, std::min<std::size_t>(text.size(), 200));
-  if (!is_valid_utf8(window)) window = {};
-  const std::string_view trimmed = trim_start_unicode(window);
+  if (!unicode::is_valid_utf8(window)) window = {};
+  const std::string_view trimmed = unicode::trim_start_white_space(window);
   if (trimmed.size() >= 5 && trimmed.starts_with("<?xml")) return true;
   return window.find("<rdf:RDF") != std::string_view::npos;
 }

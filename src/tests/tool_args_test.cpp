@@ -76,6 +76,13 @@ TEST(ParseToolCall, MessagesForEveryFailure) {
       // Debug quoting of strings.
       {"find_axioms", R"({"limit":"a\"b\\c\n\t\r\u0000\u0007é\u0301"})",
        "invalid type: string \"a\\\"b\\\\c\\n\\t\\r\\0\\u{7}é\\u{301}\", expected u64"},
+      {"find_axioms", R"({"limit":"\u0378"})", "invalid type: string \"\\u{378}\", expected u64"},  // unassigned
+      {"find_axioms", R"({"limit":"\u0915\u093c"})",  // a combining mark after its base letter
+       "invalid type: string \"\u0915\\u{93c}\", expected u64"},
+      {"find_axioms", R"({"limit":"a\u00a0b"})", "invalid type: string \"a\\u{a0}b\", expected u64"},
+      {"find_axioms", R"({"limit":"\u3000 x"})", "invalid type: string \"\\u{3000} x\", expected u64"},
+      {"find_axioms", R"({"limit":"\u00ad\u2028\ue000\ud83d\ude00\u4e2d"})",  // format, separator, private use
+       "invalid type: string \"\\u{ad}\\u{2028}\\u{e000}\U0001F600\u4E2D\", expected u64"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.name, c.args), c.expected) << c.name << " " << (c.args ? c.args : "-");
 }

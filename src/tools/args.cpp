@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "unicode/properties.hpp"
+#include "unicode/utf8.hpp"
+
 #include <cstring>
 
 namespace tavoro {
@@ -9,34 +12,6 @@ namespace tavoro {
 namespace {
 
 // ---- value descriptions --------------------------------------------------------------------------------------
-
-// Decodes one UTF-8 character (the input is valid UTF-8: it came from the JSON reader).
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  int len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  if (i + len > s.size()) len = 1;
-  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (int k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return c;
-}
-
-bool is_combining_mark(char32_t c) {
-  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05BD) ||
-         (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || (c >= 0x0E31 && c <= 0x0E3A && c != 0x0E32 && c != 0x0E33) ||
-         (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
-         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0xE0100 && c <= 0xE01EF);
-}
-
-bool is_unprintable(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-  if (c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F))
-    return true;
-  if (c == 0xFEFF || (c >= 0xFFF0 && c <= 0xFFFB) || c == 0xFFFE || c == 0xFFFF) return true;
-  if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return true;  // private use
-  if (c >= 0xE0000 && c <= 0xE007F) return true;                   // tags
-  return false;
-}
 
 // ---- decoding by kind ----------------------------------------------------------------------------------------
 
@@ -157,7 +132,7 @@ std::string debug_quoted(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t start = i;
-    const char32_t c = next_code_point(text, i);
+    const char32_t c = unicode::decode_utf8(text, i);
     switch (c) {
       case '"': out += "\\\""; continue;
       case '\\': out += "\\\\"; continue;
@@ -167,7 +142,9 @@ std::string debug_quoted(std::string_view text) {
       case '\n': out += "\\n"; continue;
       default: break;
     }
-    if (is_unprintable(c) || is_combining_mark(c)) {
+    if (c == unicode::kInvalid) {
+      out += "\\u{fffd}";  // the JSON reader passes only valid UTF-8; a stray byte shows as the replacement
+    } else if (!unicode::is_printable(c)) {
       out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
     } else {
       out.append(text.substr(start, i - start));

@@ -10,7 +10,7 @@
 #include <random>
 #include <system_error>
 
-#include "util/text.hpp"
+#include "unicode/utf8.hpp"
 
 namespace tavoro {
 
@@ -65,7 +65,7 @@ std::expected<std::string, IoError> read_file_to_string(const fs::path& p) {
   }
   ::close(fd);
   text.resize(got);
-  if (!is_valid_utf8(text)) return std::unexpected(IoError{"stream did not contain valid UTF-8"});
+  if (!unicode::is_valid_utf8(text)) return std::unexpected(IoError{"stream did not contain valid UTF-8"});
   return text;
 }
 

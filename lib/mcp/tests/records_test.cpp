@@ -69,12 +69,5 @@ TEST(McpRecords, InvalidToolArgumentsText) {
   for (const auto& c : cases) EXPECT_EQ(invalid_tool_arguments_error(c.tool, c.message).message, c.expected) << c.tool;
 }
 
-TEST(McpRecords, TrimLeavesMalformedUtf8Alone) {
-  EXPECT_EQ(trim_unicode_white_space("\xe2\x80"), "\xe2\x80");     // truncated sequence
-  EXPECT_EQ(trim_unicode_white_space(" \xff "), "\xff");           // stray byte between blanks
-  EXPECT_EQ(trim_unicode_white_space("\x85"), "\x85");             // a lone continuation byte, not U+0085
-  EXPECT_EQ(trim_unicode_white_space("x\xc2\x85"), "x");           // U+0085 proper
-}
-
 }  // namespace
 }  // namespace mcp

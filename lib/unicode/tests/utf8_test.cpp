@@ -60,6 +60,11 @@ TEST(Utf8, FindInvalidGivesTheOffsetPastLongAsciiRuns) {
   EXPECT_EQ(find_invalid_utf8("01234567\xC3\xA9\xED\xBF\xBFzz"), 10u);
 }
 
+TEST(Utf8, ToValidReplacesOnlyTheBadBytes) {
+  EXPECT_EQ(to_valid_utf8("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(to_valid_utf8("\xC3\xA9\xFF" "a\xE2\x82"), "\xC3\xA9\uFFFD" "a\uFFFD\uFFFD");
+}
+
 TEST(Utf8, AppendRoundTripsEveryLength) {
   for (char32_t c : {U'\0', U'z', char32_t{0x7FF}, char32_t{0x800}, char32_t{0xFFFD}, char32_t{0x10000},
                      char32_t{0x10FFFF}}) {

@@ -32,5 +32,7 @@ std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentInde
 // The one-line functional-syntax text of a component, its annotations first, IRIs abbreviated with `prefixes`.
 std::string render_component(const AnnotatedComponent& component, const PrefixMapping& prefixes);
 void render_component_into(std::string& out, const AnnotatedComponent& component, const PrefixMapping& prefixes);
+// The same text for a component without its annotations.
+void render_unannotated_component_into(std::string& out, const Component& component, const PrefixMapping& prefixes);
 
 }  // namespace owl2

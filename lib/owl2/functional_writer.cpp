@@ -487,6 +487,12 @@ void render_component_into(std::string& out, const AnnotatedComponent& component
   Renderer(out, prefixes).component(component);
 }
 
+void render_unannotated_component_into(std::string& out, const Component& component, const PrefixMapping& prefixes) {
+  static const std::vector<Annotation> none;
+  Renderer renderer(out, prefixes);
+  std::visit([&](const auto& x) { renderer.axiom(x, none); }, component);
+}
+
 std::string render_component(const AnnotatedComponent& component, const PrefixMapping& prefixes) {
   std::string out;
   render_component_into(out, component, prefixes);

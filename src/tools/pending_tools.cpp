@@ -1,4 +1,4 @@
-// Tools whose engines this build does not have yet: they load the file like every tool and then say so.
+// The tool whose engine this build does not have yet: it loads the file like every tool and then says so.
 #include "tools/functions.hpp"
 
 namespace tavoro {
@@ -11,10 +11,6 @@ Task<ToolResult> not_available(SharedManager manager, const std::string& path, c
   co_return std::unexpected(ToolCallError::ontology(OntologyError::parse(std::string(what) + " is not available in this build")));
 }
 }  // namespace
-
-Task<ToolResult> run_test_quality(SharedManager manager, TestQuality args) {
-  co_return co_await not_available(std::move(manager), args.owl_file_path, "the quality evaluation");
-}
 
 Task<ToolResult> run_test_pitfalls(SharedManager manager, TestPitfalls args) {
   co_return co_await not_available(std::move(manager), args.owl_file_path, "the pitfall scan");

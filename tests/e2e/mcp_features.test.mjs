@@ -102,6 +102,11 @@ for (const kind of transports) {
         assert.equal(result.content.length, 1, name);
         assert.equal(result.content[0].type, 'text', name);
       }
+      const quality = await client.callTool({ name: 'test_quality', arguments: { owl_file_path: file } });
+      assert.notEqual(quality.isError, true, JSON.stringify(quality.content));
+      const report = JSON.parse(texts(quality)[0]);
+      assert.deepEqual(Object.keys(report), ['basic_metrics', 'metrics', 'metrics_scaled', 'model']);
+      assert.ok(report.basic_metrics.num_classes > 0);
 
       const read = await client.readResource({ uri: 'resource://active' });
       assert.deepEqual(JSON.parse(read.contents[0].text), [realpathSync(file)]);

@@ -16,8 +16,11 @@ std::vector<PitfallRecord> record_of(std::string_view id, const std::vector<std:
   return records;
 }
 
-void add_named_classes(IriSet& used, const owl2::ClassExpression& expression) {
-  for (const auto& iri : named_classes_of(expression)) used.insert(iri);
+// Adds the named classes of `expression` to `used`, through a buffer kept between calls.
+void add_named_classes(IriSet& used, const owl2::ClassExpression& expression, std::vector<std::string_view>& buffer) {
+  buffer.clear();
+  append_named_classes(expression, buffer);
+  used.insert(buffer.begin(), buffer.end());
 }
 
 }  // namespace
@@ -25,6 +28,8 @@ void add_named_classes(IriSet& used, const owl2::ClassExpression& expression) {
 std::vector<PitfallRecord> check_untyped_classes(const owl2::ComponentSet& components) {
   IriSet declared;
   IriSet used;
+  used.reserve(components.size() / 2);
+  std::vector<std::string_view> buffer;
   for (const auto& ac : components) {
     std::visit(
         [&](const auto& c) {
@@ -32,17 +37,17 @@ std::vector<PitfallRecord> check_untyped_classes(const owl2::ComponentSet& compo
           if constexpr (std::is_same_v<T, owl2::DeclareClass>) {
             declared.insert(c.entity.iri.str());
           } else if constexpr (std::is_same_v<T, owl2::SubClassOf>) {
-            add_named_classes(used, c.sub);
-            add_named_classes(used, c.sup);
+            add_named_classes(used, c.sub, buffer);
+            add_named_classes(used, c.sup, buffer);
           } else if constexpr (std::is_same_v<T, owl2::EquivalentClasses> || std::is_same_v<T, owl2::DisjointClasses>) {
-            for (const auto& operand : c.classes) add_named_classes(used, operand);
+            for (const auto& operand : c.classes) add_named_classes(used, operand, buffer);
           } else if constexpr (std::is_same_v<T, owl2::ObjectPropertyDomain> ||
                                std::is_same_v<T, owl2::DataPropertyDomain>) {
-            add_named_classes(used, c.domain);
+            add_named_classes(used, c.domain, buffer);
           } else if constexpr (std::is_same_v<T, owl2::ObjectPropertyRange>) {
-            add_named_classes(used, c.range);
+            add_named_classes(used, c.range, buffer);
           } else if constexpr (std::is_same_v<T, owl2::ClassAssertion>) {
-            add_named_classes(used, c.cls);
+            add_named_classes(used, c.cls, buffer);
           }
         },
         ac.component);

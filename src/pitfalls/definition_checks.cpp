@@ -1,6 +1,8 @@
 // Checks on how classes are defined and told apart: a class in its own super-class expression, classes with the
 // same normalised name or label that are not declared equivalent, equivalent classes whose names contain one
 // another, and several classes with the same label.
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,16 +40,24 @@ struct IriPairHash {
   }
 };
 
-// The pairs of classes that one EquivalentClasses axiom relates, in both orders: every two named classes of the
-// axiom, also those nested in complex operands, built-ins left out.
+// The pairs of classes that an EquivalentClasses axiom relates, in both orders: every two named classes of the
+// axiom, also those nested in complex operands, built-ins left out. Only pairs of `candidates` are kept: the checks
+// ask about no other classes, and an axiom with many nested classes would otherwise add the square of their number.
 class EquivalentClassPairs {
  public:
-  void add_axiom(const owl2::EquivalentClasses& axiom) {
-    const auto named = collect_named_classes(axiom.classes);
-    for (std::size_t i = 0; i < named.size(); ++i) {
-      for (std::size_t j = i + 1; j < named.size(); ++j) {
-        pairs_.insert({named[i], named[j]});
-        pairs_.insert({named[j], named[i]});
+  EquivalentClassPairs(const owl2::ComponentSet& components, const IriSet& candidates) {
+    if (candidates.empty()) return;
+    std::vector<std::string_view> named;
+    for (const auto& ac : components) {
+      const auto* axiom = std::get_if<owl2::EquivalentClasses>(&ac.component);
+      if (axiom == nullptr) continue;
+      named = collect_named_classes(axiom->classes);
+      std::erase_if(named, [&](std::string_view c) { return !candidates.contains(c); });
+      for (std::size_t i = 0; i < named.size(); ++i) {
+        for (std::size_t j = i + 1; j < named.size(); ++j) {
+          pairs_.insert({named[i], named[j]});
+          pairs_.insert({named[j], named[i]});
+        }
       }
     }
   }
@@ -65,6 +75,18 @@ void add_to_group(ClassGroups& groups, std::string key, std::string_view iri) {
   if (group.empty() || group.back() != iri) group.push_back(iri);
 }
 
+// The classes that share a group with another class.
+template <std::size_t N>
+IriSet members_of_shared_groups(const std::array<const ClassGroups*, N>& all_groups) {
+  IriSet members;
+  for (const ClassGroups* groups : all_groups) {
+    for (const auto& [key, group] : *groups) {
+      if (group.size() >= 2) members.insert(group.begin(), group.end());
+    }
+  }
+  return members;
+}
+
 // The IRI of a class declaration that is not built-in; empty for any other component.
 std::string_view declared_class(const owl2::AnnotatedComponent& ac) {
   const auto* d = std::get_if<owl2::DeclareClass>(&ac.component);
@@ -76,17 +98,15 @@ std::string_view declared_class(const owl2::AnnotatedComponent& ac) {
 
 std::vector<PitfallRecord> check_recursive_definitions(const owl2::ComponentSet& components) {
   AffectedList affected;
+  std::vector<std::string_view> named;
   for (const auto& ac : components) {
     const auto* axiom = std::get_if<owl2::SubClassOf>(&ac.component);
     if (axiom == nullptr) continue;
     const auto* sub = std::get_if<owl2::Class>(&axiom->sub.v);
     if (sub == nullptr || is_builtin_iri(sub->iri.str())) continue;
-    for (const auto& named : named_classes_of(axiom->sup)) {
-      if (std::string_view(named) == sub->iri.str()) {
-        affected.add_unique(sub->iri.str());
-        break;
-      }
-    }
+    named.clear();
+    append_named_classes(axiom->sup, named);
+    if (std::find(named.begin(), named.end(), sub->iri.str()) != named.end()) affected.add_unique(sub->iri.str());
   }
   return record_of("P24", affected);
 }
@@ -99,17 +119,13 @@ std::vector<PitfallRecord> check_undeclared_equivalent_classes(const owl2::Compo
   const LabelsAndComments annotations = collect_labels_and_comments(components);
   std::vector<std::string_view> classes;
   IriSet seen;
-  EquivalentClassPairs equivalent;
   for (const auto& ac : components) {
-    if (const std::string_view c = declared_class(ac); !c.empty()) {
-      if (seen.insert(c).second) classes.push_back(c);
-    } else if (const auto* axiom = std::get_if<owl2::EquivalentClasses>(&ac.component)) {
-      equivalent.add_axiom(*axiom);
-    }
+    if (const std::string_view c = declared_class(ac); !c.empty() && seen.insert(c).second) classes.push_back(c);
   }
 
   ClassGroups by_name;
   ClassGroups by_label;
+  by_name.reserve(classes.size());
   for (const std::string_view c : classes) {
     if (std::string name = normalize_name(local_name(c)); !name.empty()) add_to_group(by_name, std::move(name), c);
     const auto labels = annotations.labels.find(c);
@@ -120,8 +136,10 @@ std::vector<PitfallRecord> check_undeclared_equivalent_classes(const owl2::Compo
     }
   }
 
+  const std::array<const ClassGroups*, 2> all_groups = {&by_name, &by_label};
+  const EquivalentClassPairs equivalent(components, members_of_shared_groups(all_groups));
   AffectedList affected;
-  for (const ClassGroups* groups : {&by_name, &by_label}) {
+  for (const ClassGroups* groups : all_groups) {
     for (const auto& [key, group] : *groups) {
       if (group.size() < 2) continue;
       for (const std::string_view c : group) {
@@ -166,13 +184,8 @@ std::vector<PitfallRecord> check_wrong_equivalent_classes(const owl2::ComponentS
 std::vector<PitfallRecord> check_classes_with_same_label(const owl2::ComponentSet& components) {
   const LabelsAndComments annotations = collect_labels_and_comments(components);
   IriSet classes;
-  EquivalentClassPairs equivalent;
   for (const auto& ac : components) {
-    if (const std::string_view c = declared_class(ac); !c.empty()) {
-      classes.insert(c);
-    } else if (const auto* axiom = std::get_if<owl2::EquivalentClasses>(&ac.component)) {
-      equivalent.add_axiom(*axiom);
-    }
+    if (const std::string_view c = declared_class(ac); !c.empty()) classes.insert(c);
   }
 
   ClassGroups label_groups;
@@ -185,6 +198,8 @@ std::vector<PitfallRecord> check_classes_with_same_label(const owl2::ComponentSe
     }
   }
 
+  const std::array<const ClassGroups*, 1> all_groups = {&label_groups};
+  const EquivalentClassPairs equivalent(components, members_of_shared_groups(all_groups));
   AffectedList affected;
   for (const auto& [key, group] : label_groups) {
     bool shared = false;

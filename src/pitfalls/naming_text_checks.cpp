@@ -92,6 +92,7 @@ std::optional<NamingStyle> naming_style(std::string_view name) {
 
 std::vector<PitfallRecord> check_misused_annotations(const owl2::ComponentSet& components) {
   const LabelsAndComments annotations = collect_labels_and_comments(components);
+  if (annotations.labels.empty() || annotations.comments.empty()) return {};
   IriSet entities;
   for (const auto& ac : components) {
     bool is_class = false;

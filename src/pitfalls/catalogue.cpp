@@ -104,4 +104,11 @@ PitfallRecord make_record(std::string_view id, std::vector<std::string> affected
   return record;
 }
 
+std::vector<PitfallRecord> record_if_any(std::string_view id, std::vector<std::string> affected) {
+  if (affected.empty()) return {};
+  std::vector<PitfallRecord> out;
+  out.push_back(make_record(id, std::move(affected)));
+  return out;
+}
+
 }  // namespace tavoro

@@ -26,5 +26,7 @@ const PitfallCatalogueEntry* find_catalogue_entry(std::string_view id);
 // A record carrying copies of the texts of `id`'s row and `affected` as its affected elements. `id` must be a
 // catalogue id.
 PitfallRecord make_record(std::string_view id, std::vector<std::string> affected);
+// The record of `id` in a list of one when `affected` is not empty, else an empty list.
+std::vector<PitfallRecord> record_if_any(std::string_view id, std::vector<std::string> affected);
 
 }  // namespace tavoro

@@ -13,17 +13,17 @@ namespace {
 
 // Gate id and check, in the order the report lists their records.
 constexpr std::array<PitfallCheck, 31> kChecks{{
-    {"P02", nullptr},
-    {"P03", nullptr},
-    {"P04", nullptr},
-    {"P05", nullptr},
-    {"P06", nullptr},
-    {"P07", nullptr},
-    {"P08", nullptr},
-    {"P10", nullptr},
-    {"P11", nullptr},
-    {"P12", nullptr},
-    {"P13", nullptr},
+    {"P02", check_synonym_classes},
+    {"P03", check_is_relationships},
+    {"P04", check_unconnected_elements},
+    {"P05", check_wrong_inverses},
+    {"P06", check_hierarchy_cycles},
+    {"P07", check_merged_concepts},
+    {"P08", check_missing_annotations},
+    {"P10", check_missing_disjointness},
+    {"P11", check_missing_domain_or_range},
+    {"P12", check_undeclared_equivalent_properties},
+    {"P13", check_missing_inverses},
     // Property axioms, naming texts, definitions, declarations and the ontology header.
     {"P19", check_multiple_domains_or_ranges},
     {"P20", check_misused_annotations},

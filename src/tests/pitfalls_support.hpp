@@ -69,4 +69,27 @@ inline std::vector<std::string> e(std::initializer_list<const char*> names) {
   return sorted(out);
 }
 
+// One fixture for one check: the ontology body and the affected elements of the record `id` as a sorted list
+// (repeats kept); an empty list means the check must make no record of that id.
+struct CheckCase {
+  const char* name;
+  std::string body;
+  std::vector<std::string> affected;
+};
+
+template <class Check>
+void expect_check_cases(Check check, const std::string& id, std::initializer_list<CheckCase> cases) {
+  for (const auto& c : cases) {
+    const auto records = check(parse_ontology(c.body));
+    const auto* record = find_record(records, id);
+    if (c.affected.empty()) {
+      EXPECT_EQ(record, nullptr) << c.name;
+      continue;
+    }
+    ASSERT_NE(record, nullptr) << c.name;
+    EXPECT_EQ(sorted(record->affected_elements), sorted(c.affected)) << c.name;
+    EXPECT_EQ(record->num_affected_elements, record->affected_elements.size()) << c.name;
+  }
+}
+
 }  // namespace tavoro::testing

@@ -16,8 +16,4 @@ Task<ToolResult> run_test_quality(SharedManager manager, TestQuality args) {
   co_return co_await not_available(std::move(manager), args.owl_file_path, "the quality evaluation");
 }
 
-Task<ToolResult> run_test_pitfalls(SharedManager manager, TestPitfalls args) {
-  co_return co_await not_available(std::move(manager), args.owl_file_path, "the pitfall scan");
-}
-
 }  // namespace tavoro

@@ -10,6 +10,7 @@
 
 #include "mcp/records.hpp"
 #include "ontology/manager.hpp"
+#include "pitfalls/scan.hpp"
 #include "tools/args.hpp"
 #include "tools/dispatch.hpp"
 
@@ -27,6 +28,8 @@ std::vector<std::string> render_all_axioms(const LoadedOntology& entry, std::siz
                                            const std::optional<std::string>& annotation_property);
 // The ontology ID and the ontology annotations, rendered.
 std::vector<std::string> render_ontology_header(const LoadedOntology& entry);
+// Fills `ids` with the pieces of `text` between commas, each trimmed of white space and upper-cased.
+void parse_pitfall_ids(std::string_view text, PitfallIdSet& ids);
 
 Task<ToolResult> run_add_axiom(SharedManager manager, AddAxiom args);
 Task<ToolResult> run_add_axioms(SharedManager manager, AddAxioms args);

@@ -1,0 +1,184 @@
+// The helpers shared by the pitfall checks.
+#include "pitfalls/helpers.hpp"
+
+#include <variant>
+
+#include "unicode/case.hpp"
+#include "unicode/properties.hpp"
+#include "unicode/utf8.hpp"
+
+namespace tavoro {
+
+namespace {
+
+bool is_ascii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Unicode lower case; ASCII text, the usual case of identifiers, is lowered without a trip through the tables.
+std::string lower(std::string_view text) {
+  if (!is_ascii(text)) return unicode::to_lower(text);
+  std::string out(text);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+bool is_builtin_iri(std::string_view iri) {
+  return iri.starts_with(kOwlNamespace) || iri.starts_with(kRdfsNamespace) || iri.starts_with(kRdfNamespace) ||
+         iri.starts_with(kXsdNamespace) || iri.starts_with(kXmlNamespace);
+}
+
+std::string_view local_name(std::string_view iri) {
+  auto cut = iri.rfind('#');
+  if (cut == std::string_view::npos) cut = iri.rfind('/');
+  return cut == std::string_view::npos ? iri : iri.substr(cut + 1);
+}
+
+std::string_view namespace_of(std::string_view iri) {
+  auto cut = iri.rfind('#');
+  if (cut == std::string_view::npos) cut = iri.rfind('/');
+  return cut == std::string_view::npos ? iri : iri.substr(0, cut + 1);
+}
+
+std::vector<std::string> split_identifier_words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  auto finish = [&] {
+    if (!word.empty()) words.push_back(lower(word));
+    word.clear();
+  };
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = unicode::decode_utf8(text, pos);
+    if (pos == start) pos = start + 1;  // never stall on a bad byte
+    if (c == U' ' || c == U'-' || c == U'_') {
+      finish();
+      continue;
+    }
+    const bool upper = (c >= U'A' && c <= U'Z') || (c != unicode::kInvalid && c >= 0xC0 && unicode::is_uppercase(c));
+    if (upper) finish();
+    word.append(text.substr(start, pos - start));
+  }
+  finish();
+  return words;
+}
+
+std::string normalize_name(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = unicode::decode_utf8(text, pos);
+    if (pos == start) pos = start + 1;
+    if (c < 0x80) {
+      if (c >= U'A' && c <= U'Z')
+        out.push_back(static_cast<char>(c - U'A' + U'a'));
+      else if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9'))
+        out.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (c == unicode::kInvalid || c < 0xAA) continue;
+    if (unicode::is_alphabetic(c) || unicode::is_numeric(c)) out += unicode::to_lower(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+const owl2::Iri& property_iri(const owl2::ObjectPropertyExpression& property) {
+  return std::visit(Overload{[](const owl2::ObjectProperty& p) -> const owl2::Iri& { return p.iri; },
+                             [](const owl2::ObjectInverseOf& p) -> const owl2::Iri& { return p.property.iri; }},
+                    property);
+}
+
+void append_named_classes(const owl2::ClassExpression& expression, std::vector<std::string_view>& out) {
+  std::visit(
+      [&](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, owl2::Class>) {
+          out.push_back(e.iri.str());
+        } else if constexpr (std::is_same_v<T, owl2::ObjectIntersectionOf> || std::is_same_v<T, owl2::ObjectUnionOf>) {
+          for (const auto& operand : e.operands) append_named_classes(operand, out);
+        } else if constexpr (std::is_same_v<T, owl2::ObjectComplementOf>) {
+          append_named_classes(*e.operand, out);
+        } else if constexpr (std::is_same_v<T, owl2::ObjectSomeValuesFrom> ||
+                             std::is_same_v<T, owl2::ObjectAllValuesFrom>) {
+          append_named_classes(*e.filler, out);
+        } else if constexpr (std::is_same_v<T, owl2::ObjectMinCardinality> ||
+                             std::is_same_v<T, owl2::ObjectMaxCardinality> ||
+                             std::is_same_v<T, owl2::ObjectExactCardinality>) {
+          if (e.filler) append_named_classes(**e.filler, out);
+        }
+        // ObjectOneOf, ObjectHasValue, ObjectHasSelf and the data restrictions name no class.
+      },
+      expression.v);
+}
+
+std::vector<std::string_view> named_classes_of(const owl2::ClassExpression& expression) {
+  std::vector<std::string_view> out;
+  append_named_classes(expression, out);
+  return out;
+}
+
+std::vector<std::string_view> collect_named_classes(std::span<const owl2::ClassExpression> expressions) {
+  std::vector<std::string_view> out;
+  for (const auto& expression : expressions) append_named_classes(expression, out);
+  std::erase_if(out, [](std::string_view iri) { return is_builtin_iri(iri); });
+  return out;
+}
+
+LabelsAndComments collect_labels_and_comments(const owl2::ComponentSet& components) {
+  LabelsAndComments out;
+  for (const auto& annotated : components) {
+    const auto* assertion = std::get_if<owl2::AnnotationAssertion>(&annotated.component);
+    if (assertion == nullptr) continue;
+    const auto* subject = std::get_if<owl2::Iri>(&assertion->subject);
+    const auto* literal = std::get_if<owl2::Literal>(&assertion->value);
+    if (subject == nullptr || literal == nullptr) continue;
+    const auto property = assertion->property.iri.str();
+    if (property == kRdfsLabel)
+      out.labels[subject->str()].push_back(literal->text);
+    else if (property == kRdfsComment)
+      out.comments[subject->str()].push_back(literal->text);
+  }
+  return out;
+}
+
+PropertyDomainsRanges collect_property_domains_ranges(const owl2::ComponentSet& components) {
+  PropertyDomainsRanges out;
+  for (const auto& annotated : components) {
+    if (const auto* domain = std::get_if<owl2::ObjectPropertyDomain>(&annotated.component))
+      append_named_classes(domain->domain, out.domains[property_iri(domain->property).str()]);
+    else if (const auto* range = std::get_if<owl2::ObjectPropertyRange>(&annotated.component))
+      append_named_classes(range->range, out.ranges[property_iri(range->property).str()]);
+  }
+  return out;
+}
+
+bool is_undeclared_non_builtin(std::string_view iri, const IriSet& declared) {
+  return !declared.contains(iri) && !is_builtin_iri(iri);
+}
+
+bool is_in_neither_set(std::string_view iri, const IriSet& first, const IriSet& second) {
+  return !first.contains(iri) && !second.contains(iri);
+}
+
+bool is_in_first_only(std::string_view iri, const IriSet& first, const IriSet& second) {
+  return first.contains(iri) && !second.contains(iri);
+}
+
+std::vector<std::string> to_strings(std::span<const std::string_view> iris) {
+  return std::vector<std::string>(iris.begin(), iris.end());
+}
+
+}  // namespace tavoro

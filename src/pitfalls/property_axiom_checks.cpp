@@ -1,0 +1,163 @@
+// Checks on the axioms about properties: several domains or ranges, a property inverse to itself, an inverse
+// declared for a symmetric property, equivalent properties that disagree on domain or range, symmetric and
+// transitive properties whose domain and range differ, and property chains of a single property.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "pitfalls/affected_list.hpp"
+#include "pitfalls/catalogue.hpp"
+#include "pitfalls/checks.hpp"
+#include "pitfalls/helpers.hpp"
+
+namespace tavoro {
+
+namespace {
+
+using IriCounts = IriMap<std::uint64_t>;
+
+// Two lists of class IRIs hold the same classes, whatever their order and repeats.
+bool same_class_set(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  const IriSet sa(a.begin(), a.end());
+  const IriSet sb(b.begin(), b.end());
+  return sa == sb;
+}
+
+std::vector<PitfallRecord> record_of(std::string_view id, AffectedList& affected) {
+  std::vector<std::string> list = affected.take();
+  if (list.empty()) return {};
+  std::vector<PitfallRecord> records;
+  records.push_back(make_record(id, std::move(list)));
+  return records;
+}
+
+// The component as an axiom of kind `Axiom`, or null.
+template <class Axiom>
+const Axiom* as(const owl2::AnnotatedComponent& ac) {
+  return std::get_if<Axiom>(&ac.component);
+}
+
+// P28 and P29: every axiom of kind `Axiom` whose property has both a domain and a range entry, and whose domain
+// classes and range classes differ as sets; one entry per axiom.
+template <class Axiom>
+std::vector<PitfallRecord> check_domain_differs_from_range(const owl2::ComponentSet& components, std::string_view id) {
+  const PropertyDomainsRanges maps = collect_property_domains_ranges(components);
+  AffectedList affected;
+  for (const auto& ac : components) {
+    const auto* axiom = as<Axiom>(ac);
+    if (axiom == nullptr) continue;
+    const std::string_view p = property_iri(axiom->property).str();
+    if (is_builtin_iri(p)) continue;
+    const auto domain = maps.domains.find(p);
+    const auto range = maps.ranges.find(p);
+    if (domain == maps.domains.end() || range == maps.ranges.end()) continue;
+    if (!same_class_set(domain->second, range->second)) affected.add(p);
+  }
+  return record_of(id, affected);
+}
+
+}  // namespace
+
+std::vector<PitfallRecord> check_multiple_domains_or_ranges(const owl2::ComponentSet& components) {
+  // Object domains, object ranges, data domains, data ranges: counted apart.
+  std::array<IriCounts, 4> counts;
+  for (const auto& ac : components) {
+    if (const auto* a = as<owl2::ObjectPropertyDomain>(ac)) ++counts[0][property_iri(a->property).str()];
+    else if (const auto* a = as<owl2::ObjectPropertyRange>(ac)) ++counts[1][property_iri(a->property).str()];
+    else if (const auto* a = as<owl2::DataPropertyDomain>(ac)) ++counts[2][a->property.iri.str()];
+    else if (const auto* a = as<owl2::DataPropertyRange>(ac)) ++counts[3][a->property.iri.str()];
+  }
+  AffectedList affected;
+  for (const auto& counter : counts) {
+    for (const auto& [iri, n] : counter) {
+      if (n >= 2 && !is_builtin_iri(iri)) affected.add_unique(iri);
+    }
+  }
+  return record_of("P19", affected);
+}
+
+std::vector<PitfallRecord> check_self_inverse_properties(const owl2::ComponentSet& components) {
+  AffectedList affected;
+  for (const auto& ac : components) {
+    const auto* a = as<owl2::InverseObjectProperties>(ac);
+    if (a == nullptr) continue;
+    const std::string_view first = property_iri(a->first).str();
+    if (first == property_iri(a->second).str()) affected.add_unique(first);
+  }
+  return record_of("P25", affected);
+}
+
+std::vector<PitfallRecord> check_inverse_of_symmetric_properties(const owl2::ComponentSet& components) {
+  IriSet inverse;
+  IriSet symmetric;
+  for (const auto& ac : components) {
+    if (const auto* a = as<owl2::InverseObjectProperties>(ac)) {
+      inverse.insert(property_iri(a->first).str());
+      inverse.insert(property_iri(a->second).str());
+    } else if (const auto* a = as<owl2::SymmetricObjectProperty>(ac)) {
+      const std::string_view p = property_iri(a->property).str();
+      if (!is_builtin_iri(p)) symmetric.insert(p);
+    }
+  }
+  AffectedList affected;
+  for (const std::string_view p : symmetric) {
+    if (inverse.contains(p)) affected.add(p);
+  }
+  return record_of("P26", affected);
+}
+
+std::vector<PitfallRecord> check_wrong_equivalent_properties(const owl2::ComponentSet& components) {
+  const PropertyDomainsRanges maps = collect_property_domains_ranges(components);
+  // The entry of `p` in `map`, or null when it has none: absent never equals present, not even present and empty.
+  auto entry = [](const auto& map, std::string_view p) {
+    const auto it = map.find(p);
+    return it == map.end() ? nullptr : &it->second;
+  };
+  auto same = [](const auto* a, const auto* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return same_class_set(*a, *b);
+  };
+  AffectedList affected;
+  for (const auto& ac : components) {
+    const auto* a = as<owl2::EquivalentObjectProperties>(ac);
+    if (a == nullptr) continue;
+    std::vector<std::string_view> members;
+    members.reserve(a->properties.size());
+    for (const auto& pe : a->properties) members.push_back(property_iri(pe).str());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      for (std::size_t j = i + 1; j < members.size(); ++j) {
+        if (is_builtin_iri(members[i]) || is_builtin_iri(members[j])) continue;
+        const auto* di = entry(maps.domains, members[i]);
+        const auto* dj = entry(maps.domains, members[j]);
+        const auto* ri = entry(maps.ranges, members[i]);
+        const auto* rj = entry(maps.ranges, members[j]);
+        if (!di && !dj && !ri && !rj) continue;
+        if (same(di, dj) && same(ri, rj)) continue;
+        affected.add_unique(members[i]);
+        affected.add_unique(members[j]);
+      }
+    }
+  }
+  return record_of("P27", affected);
+}
+
+std::vector<PitfallRecord> check_wrong_symmetric_properties(const owl2::ComponentSet& components) {
+  return check_domain_differs_from_range<owl2::SymmetricObjectProperty>(components, "P28");
+}
+
+std::vector<PitfallRecord> check_wrong_transitive_properties(const owl2::ComponentSet& components) {
+  return check_domain_differs_from_range<owl2::TransitiveObjectProperty>(components, "P29");
+}
+
+std::vector<PitfallRecord> check_single_property_chains(const owl2::ComponentSet& components) {
+  AffectedList affected;
+  for (const auto& ac : components) {
+    const auto* a = as<owl2::SubObjectPropertyOf>(ac);
+    if (a == nullptr) continue;
+    const auto* chain = std::get_if<owl2::ObjectPropertyChain>(&a->sub);
+    if (chain != nullptr && chain->properties.size() == 1) affected.add_unique(property_iri(a->sup).str());
+  }
+  return record_of("P33", affected);
+}
+
+}  // namespace tavoro

@@ -79,7 +79,7 @@ void bench_evaluation(const std::string& name, int runs, double goal_s) {
   std::printf("%s: %zu components, %zu classes, %zu property usages, %zu told subclass axioms, %llu routes\n",
               name.c_str(), components.size(), declared.class_iris.size(), static_cast<std::size_t>(usages),
               static_cast<std::size_t>(told.told_subclass_count), static_cast<unsigned long long>(paths.num_paths));
-  std::printf("  stages: declarations %.3f s, property usages %.3f s, told counts %.3f s, reasoner and parents "
+  std::printf("  stages (first run): declarations %.3f s, property usages %.3f s, told counts %.3f s, reasoner and parents "
               "%.3f s, children, leaves and routes %.3f s\n",
               declarations_s, usages_s, told_s, hierarchy_s, paths_s);
   std::printf("  evaluate_quality: median of %d runs %.3f s, best %.3f s (goal %.2f s)\n", runs, median(total_s),

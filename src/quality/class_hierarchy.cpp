@@ -3,6 +3,25 @@
 
 namespace tavoro::quality {
 
+// Each x marks its known subsumers, then every known subsumer of a marked t that is itself marked is removed: the
+// pairs (s, t) of the definition, found through t's list rather than tested one by one.
+PositionLists reduce_to_direct_parents(const PositionLists& known) {
+  constexpr std::uint32_t nobody = ~std::uint32_t{0};
+  const auto n = static_cast<std::uint32_t>(known.size());
+  PositionLists parents(n);
+  std::vector<std::uint32_t> known_to(n, nobody);     // s -> the last x with s among x's known subsumers
+  std::vector<std::uint32_t> removed_for(n, nobody);  // s -> the last x whose candidates s dropped out of
+  for (std::uint32_t x = 0; x < n; ++x) {
+    for (std::uint32_t s : known[x]) known_to[s] = x;
+    for (std::uint32_t t : known[x])
+      for (std::uint32_t s : known[t])
+        if (known_to[s] == x && s != t) removed_for[s] = x;
+    for (std::uint32_t s : known[x])
+      if (removed_for[s] != x) parents[x].push_back(s);
+  }
+  return parents;
+}
+
 PositionLists collect_direct_children(const PositionLists& direct_parents) {
   PositionLists children(direct_parents.size());
   for (std::uint32_t x = 0; x < direct_parents.size(); ++x)

@@ -21,6 +21,11 @@ struct ClassHierarchy {
   PositionLists direct_children;         // by position: the inverse of direct_parents
 };
 
+// The direct parents of every class, from its known subsumers (the other classes among its inferred subsumers):
+// a known subsumer s of x drops out when it is a known subsumer of another known subsumer t of x. The test reads the
+// known subsumers, never the shrinking candidates, so two that subsume each other (equivalent classes) both drop out.
+PositionLists reduce_to_direct_parents(const PositionLists& known_subsumers);
+
 // The inverse of the parent lists, with a list (possibly empty) for every position.
 PositionLists collect_direct_children(const PositionLists& direct_parents);
 

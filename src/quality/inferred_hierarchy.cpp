@@ -42,25 +42,15 @@ ClassHierarchy infer_class_hierarchy(const owl2::ComponentSet& components, const
     h.class_ids.push_back(*id);
   }
 
-  h.direct_parents.resize(h.class_ids.size());
-  std::vector<std::uint8_t> removed;
-  for (std::uint32_t x = 0; x < h.class_ids.size(); ++x) {
-    const auto* above = state.subsumers.find(h.class_ids[x]);
-    if (!above) continue;
-    const std::vector<std::uint32_t> known = collect_known_subsumers(h.class_ids[x], *above, position_of);
-    // s drops out when it subsumes another known subsumer t. The test reads `known`, never the shrinking
-    // candidates, so equivalent subsumers remove each other.
-    removed.assign(known.size(), 0);
-    for (std::size_t j = 0; j < known.size(); ++j) {
-      const auto* above_t = state.subsumers.find(h.class_ids[known[j]]);
-      if (!above_t) continue;
-      for (std::size_t i = 0; i < known.size(); ++i)
-        if (i != j && !removed[i] && above_t->contains(h.class_ids[known[i]])) removed[i] = 1;
-    }
-    auto& parents = h.direct_parents[x];
-    for (std::size_t i = 0; i < known.size(); ++i)
-      if (!removed[i]) parents.push_back(known[i]);
-  }
+  // The known subsumers of every class (none for a class without a subsumer entry): t's subsumer set holds a class s
+  // other than t exactly when s is among t's known subsumers, so the reduction needs nothing else.
+  const auto n = static_cast<std::uint32_t>(h.class_ids.size());
+  PositionLists known(n);
+  for (std::uint32_t x = 0; x < n; ++x)
+    if (const auto* above = state.subsumers.find(h.class_ids[x]))
+      known[x] = collect_known_subsumers(h.class_ids[x], *above, position_of);
+
+  h.direct_parents = reduce_to_direct_parents(known);
   return h;
 }
 

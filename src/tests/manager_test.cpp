@@ -211,7 +211,7 @@ TEST(ReloadIfChanged, FollowsTheModificationTime) {
 
   auto iri_of = [&] { return std::string(owl2::find_ontology_id(o.ontology)->iri->str()); };
   write_text(path, "Ontology(<http://x/two>)\n");
-  std::filesystem::last_write_time(path, *o.modified - std::chrono::seconds(10));  // backwards counts too
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::seconds(10));  // backwards counts too
   auto changed = o.reload_if_changed();
   ASSERT_TRUE(changed);
   EXPECT_TRUE(*changed);
@@ -219,7 +219,7 @@ TEST(ReloadIfChanged, FollowsTheModificationTime) {
 
   // Text that does not parse keeps the old ontology and is not read again until it changes again.
   write_text(path, "Ontology(<http://x/three>");
-  std::filesystem::last_write_time(path, *o.modified + std::chrono::seconds(10));
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
   auto broken = o.reload_if_changed();
   ASSERT_FALSE(broken);
   EXPECT_TRUE(std::holds_alternative<OntologyError::Parse>(broken.error().error));

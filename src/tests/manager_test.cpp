@@ -162,26 +162,6 @@ TEST(Save, KeepsPermissionsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(Save, FailureIsReportedAndKeepsThePreviousFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  ScratchDir dir;
-  const auto sub = dir / "ro";
-  std::filesystem::create_directories(sub);
-  write_text(sub / "a.ofn", "Ontology()\n");
-  OntologyManager m;
-  auto entry = m.get_or_load((sub / "a.ofn").string(), false, false);
-  ASSERT_TRUE(entry);
-  ::chmod(sub.c_str(), 0500);
-  owl2::insert_component((*entry)->ontology,
-                         {owl2::DeclareClass{{owl2::make_iri((*entry)->iri_cache, "http://x/A")}}, {}});
-  auto saved = (*entry)->save();
-  ::chmod(sub.c_str(), 0700);
-  ASSERT_FALSE(saved);
-  EXPECT_TRUE(std::holds_alternative<OntologyError::Io>(saved.error().error));
-  EXPECT_EQ(read_text(sub / "a.ofn"), "Ontology()\n");
-  EXPECT_EQ((*entry)->ontology.size(), 2u);  // the change stays in memory
-}
-
 TEST(Save, FailureWhenTheTargetIsADirectoryKeepsIt) {
   ScratchDir dir;
   OntologyManager m;

@@ -182,6 +182,13 @@ Task<bool> HttpServer::Impl::pump(Connection& c, const HttpRequest& request, Sse
 // ---- routing -------------------------------------------------------------------------------------------------
 
 Task<bool> HttpServer::Impl::handle(Connection& c, HttpRequest& request) {
+  // A page whose name was made to resolve to this machine sends its own name as the Host (DNS rebinding).
+  if (auto host = header(request, "Host"); host && !is_allowed_host(*host, options.host)) {
+    HttpResponse reply = error_reply(request, http::status::forbidden, -32000, "Forbidden: host not allowed");
+    reply.erase(http::field::access_control_allow_origin);
+    reply.erase(http::field::access_control_expose_headers);
+    co_return co_await write(c, std::move(reply));
+  }
   if (auto origin = header(request, "Origin"); origin && !is_loopback_origin(*origin)) {
     HttpResponse reply = error_reply(request, http::status::forbidden, -32000, "Forbidden: origin not allowed");
     reply.erase(http::field::access_control_allow_origin);

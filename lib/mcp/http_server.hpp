@@ -14,7 +14,8 @@
 //   GET  sse_path opens a stream whose first event is `endpoint` naming "<messages_path>?sessionId=<id>";
 //   POST there answers 202 and the JSON-RPC response travels on that stream as a `message` event.
 //
-// Every request: an `Origin` header that is not a loopback origin gets 403; an unsupported
+// Every request: an `Origin` header that is not a loopback origin gets 403, and so does a `Host` header that
+// names neither a loopback address nor the configured host (see is_allowed_host); an unsupported
 // `MCP-Protocol-Version` gets 400 (an absent one is accepted); bodies over `max_body_bytes` get 413, malformed
 // HTTP 400, JSON that does not parse 400 with a -32700 error. Open SSE streams get a comment every
 // `keep_alive_interval`; a request whose handling takes longer than `transport_timeout` is answered with a

@@ -58,8 +58,13 @@ struct HttpServerOptions {
   std::chrono::milliseconds keep_alive_interval{12'000};
   std::chrono::milliseconds transport_timeout{60'000};
   std::size_t max_body_bytes = std::size_t{64} << 20;
-  // Sessions kept at once (legacy SSE connections included); beyond that the one unused for longest is ended.
+  // Sessions kept at once (legacy SSE connections included); beyond that one is ended to make room: an idle one
+  // (no open stream, no request in progress) before a busy one, one never used since `initialize` before a used
+  // one, and among those the one unused for longest.
   std::size_t max_sessions = 10'000;
+  // A session without an open stream that has had no request for this long is ended (checked every
+  // `keep_alive_interval`).
+  std::chrono::milliseconds session_idle_timeout{30 * 60'000};
   bool prefer_sse_responses = false;  // answer POSTs with SSE when the client accepts both kinds
   // Where connections are served; empty: the executor the server is bound with.
   std::vector<boost::asio::any_io_executor> connection_executors;

@@ -349,6 +349,65 @@ TEST_F(McpHttp, GetStreamDeleteAndKeepAlivePings) {
   EXPECT_EQ(missing->result(), http::status::bad_request);
 }
 
+TEST_F(McpHttp, SessionsMakeRoomIdleAndUnusedFirstAndExpireWhenIdle) {
+  HttpServerOptions options;
+  options.max_sessions = 3;
+  options.keep_alive_interval = 50ms;  // the expiry check runs with the pings
+  options.session_idle_timeout = 2s;
+  start(options);
+  HttpClient setup(port());
+  ASSERT_TRUE(setup.connect());
+  const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+  auto status_of = [&](const std::string& session) {
+    auto response = setup.send(session_post(session, ping));
+    return response ? response->result() : http::status::unknown;
+  };
+
+  // The oldest session holds an open stream, the next one is used, then a flood of sessions never used again.
+  std::string streaming = initialize(setup);
+  auto get = make_request(http::verb::get, "/mcp");
+  get.set(http::field::accept, "text/event-stream");
+  get.set("Mcp-Session-Id", streaming);
+  HttpClient stream(port());
+  ASSERT_TRUE(stream.connect());
+  stream.write_raw(serialize_request(get));
+  stream.read_until("\r\n\r\n", 3s);
+  std::string at_work = initialize(setup);
+  EXPECT_EQ(status_of(at_work), http::status::ok);
+  std::vector<std::string> flood;
+  for (int i = 0; i < 5; ++i) flood.push_back(initialize(setup));
+  EXPECT_EQ(status_of(at_work), http::status::ok);
+  EXPECT_EQ(status_of(flood.back()), http::status::ok);  // the newest of the flood made room for itself
+  for (std::size_t i = 0; i + 1 < flood.size(); ++i) EXPECT_EQ(status_of(flood[i]), http::status::not_found) << i;
+
+  // Idle sessions expire; the one with an open stream stays.
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(status_of(at_work), http::status::not_found);
+  EXPECT_EQ(status_of(flood.back()), http::status::not_found);
+  EXPECT_EQ(status_of(streaming), http::status::ok);
+}
+
+TEST_F(McpHttp, EventsOfASessionAreFreedWhenItEnds) {
+  HttpServerOptions options;
+  auto store = std::make_shared<InMemoryEventStore>();
+  options.event_store = store;
+  start(options);
+  HttpClient client(port());
+  ASSERT_TRUE(client.connect());
+  std::string session = initialize(client);
+  client.write_raw(serialize_request(session_post(session, call_body(3, "echo", std::string(1000, 'e')), "text/event-stream")));
+  client.read_until("0\r\n\r\n");
+  EXPECT_GT(store->bytes_of(session), 1000u);
+  HttpClient other(port());
+  ASSERT_TRUE(other.connect());
+  auto del = make_request(http::verb::delete_, "/mcp");
+  del.set("Mcp-Session-Id", session);
+  auto deleted = other.send(del);
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(deleted->result(), http::status::ok);
+  EXPECT_EQ(store->bytes_of(session), 0u);
+}
+
 TEST_F(McpHttp, ResumeARequestStreamWithLastEventId) {
   HttpServerOptions options;
   options.event_store = std::make_shared<InMemoryEventStore>();

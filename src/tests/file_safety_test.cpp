@@ -218,9 +218,15 @@ TEST(FileEdit, AFailedCallCreatesNothing) {
     EXPECT_EQ(read_text(path), "Ontology(    Declaration(Class(<http://x/A>))\n)\n") << c.name;
   }
 
-  // A failed call on a file that existed before keeps it.
+  // A path that names a folder: the folder made for it goes again when the file cannot be created in it.
   ScratchDir dir;
   auto m = new_shared_manager();
+  auto folder = run_sync(run_add_axiom(m, AddAxiom{(dir / "newdir").string() + "/", "Declaration(Class(<http://x/A>))"}));
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().message(), "IO error: Is a directory");
+  EXPECT_FALSE(std::filesystem::exists(dir / "newdir"));
+
+  // A failed call on a file that existed before keeps it.
   const auto existing = dir / "there.ofn";
   write_text(existing, "Ontology()\n");
   EXPECT_FALSE(run_sync(run_add_axiom(m, AddAxiom{existing.string(), "SubClassOf("})));

@@ -27,7 +27,6 @@ std::shared_ptr<HttpSession> HttpServer::Impl::find_session(const std::string& i
   auto it = sessions.find(id);
   if (it == sessions.end() || it->second->legacy != legacy) return nullptr;
   it->second->last_used.store(std::chrono::steady_clock::now().time_since_epoch().count());
-  it->second->used.store(true);
   return it->second;
 }
 

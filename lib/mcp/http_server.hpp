@@ -59,8 +59,8 @@ struct HttpServerOptions {
   std::chrono::milliseconds transport_timeout{60'000};
   std::size_t max_body_bytes = std::size_t{64} << 20;
   // Sessions kept at once (legacy SSE connections included); beyond that one is ended to make room: an idle one
-  // (no open stream, no request in progress) before a busy one, one never used since `initialize` before a used
-  // one, and among those the one unused for longest.
+  // (no open stream, no request in progress) before a busy one, one that has had no request since `initialize`
+  // (notifications do not count) before a used one, and among those the one unused for longest.
   std::size_t max_sessions = 10'000;
   // A session without an open stream that has had no request for this long is ended (checked every
   // `keep_alive_interval`).

@@ -61,7 +61,7 @@ struct HttpSession {
   std::string standalone_stream;  // the id of the session's GET stream
   std::shared_ptr<ProtocolSession> protocol = std::make_shared<ProtocolSession>();
   std::atomic<std::int64_t> last_used{std::chrono::steady_clock::now().time_since_epoch().count()};
-  std::atomic<bool> used{false};   // has served a request since `initialize`
+  std::atomic<bool> used{false};   // has had a request (not only notifications) since `initialize`
   std::atomic<int> requests{0};    // requests being handled now
 
   std::mutex mutex;

@@ -56,6 +56,7 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
   }
 
   RequestInProgress in_progress(*session);
+  if (as_request && !initializing) session->used.store(true);
   if (auto* notification = std::get_if<Notification>(&*message)) {
     co_await dispatcher->handle_notification(std::move(*notification), *session->protocol);
   }
@@ -123,6 +124,7 @@ Task<bool> HttpServer::Impl::handle_mcp_batch(Connection& c, HttpRequest& reques
   auto session = find_session(*session_id, false);
   if (!session) co_return co_await write(c, error_reply(request, http::status::not_found, -32001, "Session not found"));
   RequestInProgress in_progress(*session);
+  session->used.store(true);
   auto responses = co_await answer_batch(dispatcher, std::move(batch), session->protocol, options.transport_timeout);
   if (!responses) co_return co_await write(c, make_response(request, http::status::accepted));
   if (!responses->is_array()) {  // the batch as a whole was refused

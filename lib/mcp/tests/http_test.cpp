@@ -375,7 +375,13 @@ TEST_F(McpHttp, SessionsMakeRoomIdleAndUnusedFirstAndExpireWhenIdle) {
   std::string at_work = initialize(setup);
   EXPECT_EQ(status_of(at_work), http::status::ok);
   std::vector<std::string> flood;
-  for (int i = 0; i < 5; ++i) flood.push_back(initialize(setup));
+  for (int i = 0; i < 5; ++i) {
+    flood.push_back(initialize(setup));
+    // A notification does not make a session one at work.
+    auto note = setup.send(session_post(flood.back(), R"({"jsonrpc":"2.0","method":"notifications/initialized"})"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->result(), http::status::accepted);
+  }
   EXPECT_EQ(status_of(at_work), http::status::ok);
   EXPECT_EQ(status_of(flood.back()), http::status::ok);  // the newest of the flood made room for itself
   for (std::size_t i = 0; i + 1 < flood.size(); ++i) EXPECT_EQ(status_of(flood[i]), http::status::not_found) << i;

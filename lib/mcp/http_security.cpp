@@ -43,7 +43,36 @@ bool is_port(std::string_view text) {
   return true;
 }
 
+// Splits "host[:port]" or "[v6]:port"; false when the port is not digits or the brackets do not close.
+bool split_host_port(std::string_view text, std::string_view& host) {
+  if (text.starts_with("[")) {
+    auto close = text.find(']');
+    if (close == std::string_view::npos) return false;
+    host = text.substr(0, close + 1);
+    std::string_view after = text.substr(close + 1);
+    return after.empty() || (after[0] == ':' && is_port(after.substr(1)));
+  }
+  auto colon = text.find(':');
+  host = text.substr(0, colon);
+  return colon == std::string_view::npos || is_port(text.substr(colon + 1));
+}
+
+bool is_loopback_host(std::string_view host) {
+  return host == "localhost" || host == "[::1]" || is_loopback_ipv4(host);
+}
+
 }  // namespace
+
+bool is_allowed_host(std::string_view host_header, std::string_view configured_host) {
+  const std::string text = lower(host_header);
+  std::string_view host;
+  if (!split_host_port(text, host) || host.empty()) return false;
+  if (is_loopback_host(host)) return true;
+  std::string configured = lower(configured_host);
+  // An IPv6 address is configured bare ("::1") but written in brackets in a Host header.
+  if (configured.find(':') != std::string::npos && !configured.starts_with("[")) configured = "[" + configured + "]";
+  return host == configured;
+}
 
 bool is_loopback_origin(std::string_view origin_text) {
   std::string origin = lower(origin_text);

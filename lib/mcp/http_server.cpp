@@ -1,6 +1,7 @@
 #include "mcp/http_server.hpp"
 
 #include <csignal>
+#include <tuple>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -29,25 +30,43 @@ std::shared_ptr<HttpSession> HttpServer::Impl::find_session(const std::string& i
   return it->second;
 }
 
+namespace {
+
+// Idle: no open stream and no request in progress. Caller holds neither the session's lock nor needs it held.
+bool is_idle(HttpSession& session) {
+  if (session.requests.load() > 0) return false;
+  std::lock_guard lock(session.mutex);
+  return session.listeners.empty();
+}
+
+}  // namespace
+
 void HttpServer::Impl::register_session(std::shared_ptr<HttpSession> session) {
   std::shared_ptr<HttpSession> evicted;
   {
     std::lock_guard lock(mutex);
     if (sessions.size() >= options.max_sessions && !sessions.empty()) {
-      // Full: the session unused for longest makes room (its client gets 404 and starts a new one).
-      auto oldest = sessions.begin();
-      for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-        if (it->second->last_used.load() < oldest->second->last_used.load()) oldest = it;
+      // Full: one session makes room (its client gets 404 and starts a new one). Idle sessions go before busy
+      // ones, sessions never used since `initialize` before used ones, and then the least recently used; so a
+      // flood of new sessions pushes out its own kind, not a client at work.
+      auto rank = [](HttpSession& s) {
+        return std::tuple(!is_idle(s), s.used.load(), s.last_used.load());
+      };
+      auto victim = sessions.begin();
+      auto victim_rank = rank(*victim->second);
+      for (auto it = std::next(sessions.begin()); it != sessions.end(); ++it) {
+        auto r = rank(*it->second);
+        if (r < victim_rank) {
+          victim = it;
+          victim_rank = r;
+        }
       }
-      evicted = std::move(oldest->second);
-      sessions.erase(oldest);
+      evicted = std::move(victim->second);
+      sessions.erase(victim);
     }
     sessions[session->id] = std::move(session);
   }
-  if (evicted) {
-    std::lock_guard lock(evicted->mutex);
-    for (auto& [stream, listener] : evicted->listeners) listener.channel->close();
-  }
+  if (evicted) end_session(*evicted);
 }
 
 void HttpServer::Impl::remove_session(const std::string& id) {
@@ -59,15 +78,43 @@ void HttpServer::Impl::remove_session(const std::string& id) {
     session = std::move(it->second);
     sessions.erase(it);
   }
-  std::lock_guard lock(session->mutex);
-  for (auto& [stream, listener] : session->listeners) listener.channel->close();
+  end_session(*session);
+}
+
+void HttpServer::Impl::end_session(HttpSession& session) {
+  {
+    std::lock_guard lock(session.mutex);
+    session.ended = true;
+    for (auto& [stream, listener] : session.listeners) listener.channel->close();
+  }
+  if (options.event_store && !session.legacy) options.event_store->forget_session(session.id);
+}
+
+void HttpServer::Impl::expire_sessions() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.session_idle_timeout).count();
+  std::vector<std::shared_ptr<HttpSession>> expired;
+  {
+    std::lock_guard lock(mutex);
+    for (auto it = sessions.begin(); it != sessions.end();) {
+      HttpSession& s = *it->second;
+      if (now - s.last_used.load() > limit && is_idle(s)) {
+        expired.push_back(std::move(it->second));
+        it = sessions.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& s : expired) end_session(*s);
 }
 
 void HttpServer::Impl::publish(HttpSession& session, const std::string& stream, SseItem item) {
-  if (options.event_store && !session.legacy) item.id = options.event_store->store_event(stream, item.data);
   std::shared_ptr<SseChannel> channel;
   {
     std::lock_guard lock(session.mutex);
+    if (session.ended) return;  // an answer that comes after the session's end is kept nowhere
+    if (options.event_store && !session.legacy) item.id = options.event_store->store_event(session.id, stream, item.data);
     auto it = session.listeners.find(stream);
     if (it != session.listeners.end()) channel = it->second.channel;
   }
@@ -182,6 +229,13 @@ Task<bool> HttpServer::Impl::pump(Connection& c, const HttpRequest& request, Sse
 // ---- routing -------------------------------------------------------------------------------------------------
 
 Task<bool> HttpServer::Impl::handle(Connection& c, HttpRequest& request) {
+  // A page whose name was made to resolve to this machine sends its own name as the Host (DNS rebinding).
+  if (auto host = header(request, "Host"); host && !is_allowed_host(*host, options.host)) {
+    HttpResponse reply = error_reply(request, http::status::forbidden, -32000, "Forbidden: host not allowed");
+    reply.erase(http::field::access_control_allow_origin);
+    reply.erase(http::field::access_control_expose_headers);
+    co_return co_await write(c, std::move(reply));
+  }
   if (auto origin = header(request, "Origin"); origin && !is_loopback_origin(*origin)) {
     HttpResponse reply = error_reply(request, http::status::forbidden, -32000, "Forbidden: origin not allowed");
     reply.erase(http::field::access_control_allow_origin);
@@ -377,6 +431,7 @@ Task<void> HttpServer::Impl::ping_loop() {
     ticker.expires_after(options.keep_alive_interval);
     co_await ticker.async_wait(as_result);
     if (stopping.load()) break;
+    expire_sessions();
     std::vector<std::shared_ptr<HttpSession>> current;
     {
       std::lock_guard lock(mutex);
@@ -457,6 +512,9 @@ std::expected<std::shared_ptr<HttpServer>, ServerError> HttpServer::bind(asio::a
     }
   }
   if (options.max_sessions == 0) return std::unexpected(ServerError{"the session limit must be at least 1"});
+  if (options.session_idle_timeout.count() <= 0) {
+    return std::unexpected(ServerError{"the session idle time-out must be positive"});
+  }
   if (options.keep_alive_interval.count() <= 0 || options.transport_timeout.count() <= 0) {
     return std::unexpected(ServerError{"the keep-alive interval and the transport time-out must be positive"});
   }

@@ -14,7 +14,8 @@
 //   GET  sse_path opens a stream whose first event is `endpoint` naming "<messages_path>?sessionId=<id>";
 //   POST there answers 202 and the JSON-RPC response travels on that stream as a `message` event.
 //
-// Every request: an `Origin` header that is not a loopback origin gets 403; an unsupported
+// Every request: an `Origin` header that is not a loopback origin gets 403, and so does a `Host` header that
+// names neither a loopback address nor the configured host (see is_allowed_host); an unsupported
 // `MCP-Protocol-Version` gets 400 (an absent one is accepted); bodies over `max_body_bytes` get 413, malformed
 // HTTP 400, JSON that does not parse 400 with a -32700 error. Open SSE streams get a comment every
 // `keep_alive_interval`; a request whose handling takes longer than `transport_timeout` is answered with a
@@ -57,8 +58,13 @@ struct HttpServerOptions {
   std::chrono::milliseconds keep_alive_interval{12'000};
   std::chrono::milliseconds transport_timeout{60'000};
   std::size_t max_body_bytes = std::size_t{64} << 20;
-  // Sessions kept at once (legacy SSE connections included); beyond that the one unused for longest is ended.
+  // Sessions kept at once (legacy SSE connections included); beyond that one is ended to make room: an idle one
+  // (no open stream, no request in progress) before a busy one, one that has had no request since `initialize`
+  // (notifications do not count) before a used one, and among those the one unused for longest.
   std::size_t max_sessions = 10'000;
+  // A session without an open stream that has had no request for this long is ended (checked every
+  // `keep_alive_interval`).
+  std::chrono::milliseconds session_idle_timeout{30 * 60'000};
   bool prefer_sse_responses = false;  // answer POSTs with SSE when the client accepts both kinds
   // Where connections are served; empty: the executor the server is bound with.
   std::vector<boost::asio::any_io_executor> connection_executors;

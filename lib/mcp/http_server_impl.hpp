@@ -61,10 +61,22 @@ struct HttpSession {
   std::string standalone_stream;  // the id of the session's GET stream
   std::shared_ptr<ProtocolSession> protocol = std::make_shared<ProtocolSession>();
   std::atomic<std::int64_t> last_used{std::chrono::steady_clock::now().time_since_epoch().count()};
+  std::atomic<bool> used{false};   // has had a request (not only notifications) since `initialize`
+  std::atomic<int> requests{0};    // requests being handled now
 
   std::mutex mutex;
+  bool ended = false;  // removed from the server; nothing more is stored for it
   std::unordered_map<std::string, Listener> listeners;  // stream id -> the connection writing that stream
   std::unordered_set<std::string> streams;             // every stream the session has had (for resumption)
+};
+
+// Counts a request of the session as in progress for as long as it lives.
+struct RequestInProgress {
+  explicit RequestInProgress(HttpSession& s) : session(s) { session.requests.fetch_add(1); }
+  ~RequestInProgress() { session.requests.fetch_sub(1); }
+  RequestInProgress(const RequestInProgress&) = delete;
+  RequestInProgress& operator=(const RequestInProgress&) = delete;
+  HttpSession& session;
 };
 
 struct Connection {
@@ -145,6 +157,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   std::shared_ptr<HttpSession> find_session(const std::string& id, bool legacy);
   void register_session(std::shared_ptr<HttpSession> session);
   void remove_session(const std::string& id);
+  // Closes the session's streams and frees what the event store kept for it; the caller has unlisted it.
+  void end_session(HttpSession& session);
+  // Ends the sessions that have been idle for longer than the options allow.
+  void expire_sessions();
   void publish(HttpSession& session, const std::string& stream, SseItem item);
 
   // ---- writing ----

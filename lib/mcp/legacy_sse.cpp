@@ -45,6 +45,8 @@ Task<bool> HttpServer::Impl::handle_legacy_post(Connection& c, HttpRequest& requ
   }
   auto parsed = read_message_or_batch(request.body());
   if (!parsed) co_return co_await write(c, rejected_body_reply(request, parsed.error()));
+  if (!std::holds_alternative<Message>(*parsed) || std::holds_alternative<Request>(std::get<Message>(*parsed)))
+    session->used.store(true);
   if (auto* batch = std::get_if<Batch>(&*parsed)) {
     asio::co_spawn(
         executor,

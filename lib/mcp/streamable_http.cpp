@@ -55,6 +55,8 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
     }
   }
 
+  RequestInProgress in_progress(*session);
+  if (as_request && !initializing) session->used.store(true);
   if (auto* notification = std::get_if<Notification>(&*message)) {
     co_await dispatcher->handle_notification(std::move(*notification), *session->protocol);
   }
@@ -96,7 +98,7 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
   bool ok = co_await write_sse_head(c, request, {});
   if (ok && options.event_store && session->protocol->protocol_version() >= "2025-11-25") {
     // The priming event gives the client an id to resume from before anything else has been sent.
-    std::string id = options.event_store->store_event(stream, "");
+    std::string id = options.event_store->store_event(session->id, stream, "");
     ok = co_await write_sse(c, request, format_sse_event(id, {}, ""));
   }
   asio::co_spawn(
@@ -121,6 +123,8 @@ Task<bool> HttpServer::Impl::handle_mcp_batch(Connection& c, HttpRequest& reques
   }
   auto session = find_session(*session_id, false);
   if (!session) co_return co_await write(c, error_reply(request, http::status::not_found, -32001, "Session not found"));
+  RequestInProgress in_progress(*session);
+  session->used.store(true);
   auto responses = co_await answer_batch(dispatcher, std::move(batch), session->protocol, options.transport_timeout);
   if (!responses) co_return co_await write(c, make_response(request, http::status::accepted));
   if (!responses->is_array()) {  // the batch as a whole was refused
@@ -159,7 +163,7 @@ Task<bool> HttpServer::Impl::handle_mcp_get(Connection& c, HttpRequest& request)
   std::string stream = session->standalone_stream;
   std::optional<std::string> last_event = header(request, "Last-Event-ID");
   if (last_event && options.event_store) {
-    auto owner = options.event_store->stream_of(*last_event);
+    auto owner = options.event_store->stream_of(session->id, *last_event);
     std::lock_guard lock(session->mutex);
     if (owner && session->streams.contains(*owner)) stream = *owner;
     else last_event.reset();
@@ -187,14 +191,14 @@ Task<bool> HttpServer::Impl::handle_mcp_get(Connection& c, HttpRequest& request)
   bool finished = false;
   std::unordered_set<std::string> replayed;
   if (ok && last_event) {
-    for (auto& event : options.event_store->events_after(*last_event)) {
+    for (auto& event : options.event_store->events_after(session->id, *last_event)) {
       if (request_stream && is_response_text(event.data)) finished = true;
       replayed.insert(event.id);
       ok = co_await write_sse(c, request, format_sse_event(event.id, "message", event.data));
       if (!ok) break;
     }
   } else if (ok && options.event_store && session->protocol->protocol_version() >= "2025-11-25") {
-    std::string id = options.event_store->store_event(stream, "");
+    std::string id = options.event_store->store_event(session->id, stream, "");
     ok = co_await write_sse(c, request, format_sse_event(id, {}, ""));
   }
   if (ok && !finished) ok = co_await pump(c, request, *channel, &replayed);

@@ -48,20 +48,32 @@ std::expected<LoadedOntology*, OntologyError> OntologyManager::get_or_load(std::
   entry->path = fs::path(key);
   entry->read_only = read_only;
 
-  if (!file_modified_time(entry->path)) {
+  if (!file_stamp(entry->path)) {
     if (!create_if_missing) return std::unexpected(OntologyError::io("File not found: " + key));
+    LoadedOntology::CreatedOnDisk created{{}, missing_directories(entry->path.parent_path())};
     if (auto made = tavoro::create_directories(entry->path.parent_path()); !made)
       return std::unexpected(OntologyError::io(made.error().text));
-    if (auto written = write_file(entry->path, new_file_text); !written)
+    // Never over a file that appeared meanwhile: another process may have created and edited it.
+    auto written = create_new_file(entry->path, new_file_text);
+    if (!written) {
+      remove_directories(created.directories);
       return std::unexpected(OntologyError::io(written.error().text));
+    }
+    if (*written) {
+      if (auto stamp = file_stamp(entry->path)) {
+        created.stamp = *stamp;
+        entry->created_by_load = std::move(created);
+      }
+    }
   }
 
-  auto text = read_file_to_string(entry->path);
-  if (!text) return std::unexpected(OntologyError::io(text.error().text));
-  if (auto t = file_modified_time(entry->path)) entry->modified = *t;
-  entry->is_rdf_xml = is_rdf_xml_file(entry->path, *text);
+  auto read = read_regular_file(entry->path);
+  if (!read) return std::unexpected(OntologyError::io(read.error().text));
+  const std::string& text = read->text;
+  entry->modified = read->stamp;
+  entry->is_rdf_xml = is_rdf_xml_file(entry->path, text);
 
-  auto parsed = parse_ontology_text(*text, entry->iri_cache, entry->is_rdf_xml);
+  auto parsed = parse_ontology_text(text, entry->iri_cache, entry->is_rdf_xml);
   if (!parsed) return std::unexpected(parsed.error());
   entry->ontology = std::move(parsed->ontology);
   entry->prefix_mapping = std::move(parsed->prefix_mapping);

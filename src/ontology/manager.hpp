@@ -32,9 +32,17 @@ struct LoadedOntology {
   owl2::PrefixMapping prefix_mapping;
   owl2::ComponentSet ontology;
   owl2::IriCache iri_cache;
-  std::optional<FileTime> modified;
+  // The version of the file that memory matches: the one read at load or reload, or the one the last save wrote.
+  std::optional<FileStamp> modified;
   bool read_only = false;
   bool is_rdf_xml = false;
+  // What the load that made this entry created on disk, kept until the call that loaded it ends, so that a call
+  // that fails can take it back: the new file's stamp and the folders made for it, outermost first.
+  struct CreatedOnDisk {
+    FileStamp stamp;
+    std::vector<std::filesystem::path> directories;
+  };
+  std::optional<CreatedOnDisk> created_by_load;
 
   // Writing and reloading.
   std::expected<void, OntologyError> save();
@@ -45,6 +53,8 @@ struct LoadedOntology {
   std::expected<std::string, OntologyError> add_axiom(std::string_view text);
   std::expected<std::string, OntologyError> add_axioms(const std::vector<std::string>& texts);
   std::expected<std::string, OntologyError> remove_axiom(std::string_view text);
+  // Inserts the components and saves; a failed save removes again those that were new.
+  std::expected<void, OntologyError> insert_and_save(std::vector<owl2::AnnotatedComponent> components);
 
   // Queries and header edits.
   std::expected<std::vector<std::string>, OntologyError> find_axioms(
@@ -82,6 +92,8 @@ class OntologyManager {
                                                             bool create_if_missing);
   std::vector<std::string> keys() const;
   LoadedOntology* find(const std::string& key);
+  // Drops an entry whose file a failed call has taken back (see LoadedOntology::created_by_load).
+  void forget(const std::string& key) { entries_.erase(key); }
   std::size_t size() const { return entries_.size(); }
 
  private:

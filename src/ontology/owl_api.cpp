@@ -21,8 +21,11 @@ class FileSink final : public owl2::ByteSink {
 
 std::expected<void, OntologyError> LoadedOntology::save() {
   forget_renderings();
+  // Edits hold the file's lock while they save, so no other save of this file is under way.
+  remove_stale_temporaries(path);
   // The set is shared by reference-counted parts, so indexing a copy costs little beyond the index itself.
   const owl2::ComponentIndex index = owl2::index_components_by_kind(ontology);
+  std::expected<FileStamp, IoError> done;
   if (is_rdf_xml) {
     auto writer = AtomicFileWriter::open(path);
     if (!writer) return std::unexpected(OntologyError::io(writer.error().text));
@@ -32,13 +35,16 @@ std::expected<void, OntologyError> LoadedOntology::save() {
       if (const auto* io = writer->error()) return std::unexpected(OntologyError::io(io->text));
       return std::unexpected(OntologyError::parse(written.error().display()));
     }
-    if (auto done = writer->commit(); !done) return std::unexpected(OntologyError::io(done.error().text));
-    return {};
+    done = writer->commit();
+  } else {
+    std::string buffer;
+    if (auto written = owl2::write_functional_syntax(index, prefix_mapping, buffer); !written)
+      return std::unexpected(OntologyError::parse(written.error().display()));
+    done = replace_file(path, buffer);
   }
-  std::string buffer;
-  if (auto written = owl2::write_functional_syntax(index, prefix_mapping, buffer); !written)
-    return std::unexpected(OntologyError::parse(written.error().display()));
-  if (auto done = replace_file(path, buffer); !done) return std::unexpected(OntologyError::io(done.error().text));
+  if (!done) return std::unexpected(OntologyError::io(done.error().text));
+  // Memory now matches the file this save wrote: only a change by someone else makes it differ again.
+  modified = *done;
   return {};
 }
 
@@ -52,21 +58,19 @@ std::expected<std::string, OntologyError> LoadedOntology::to_rdf_xml() const {
 }
 
 std::expected<bool, OntologyError> LoadedOntology::reload_if_changed() {
-  auto now = file_modified_time(path);
+  auto now = file_stamp(path);
   if (!now) {
     if (!modified) return false;
   } else if (modified && *modified == *now) {
     return false;
   }
-  auto text = read_file_to_string(path);
-  if (!text) return std::unexpected(OntologyError::io(text.error().text));
-  if (auto t = file_modified_time(path)) {
-    modified = *t;
-  } else {
-    modified.reset();
-  }
-  const bool rdf = is_rdf_xml_file(path, *text);
-  auto parsed = parse_ontology_text(*text, iri_cache, rdf);
+  auto read = read_regular_file(path);
+  if (!read) return std::unexpected(OntologyError::io(read.error().text));
+  // Renewed before parsing, so that a file that does not parse is not tried again until it changes again.
+  modified = read->stamp;
+  const std::string& text = read->text;
+  const bool rdf = is_rdf_xml_file(path, text);
+  auto parsed = parse_ontology_text(text, iri_cache, rdf);
   if (!parsed) return std::unexpected(parsed.error());
   owl2::clear_component_set(ontology);
   forget_renderings();

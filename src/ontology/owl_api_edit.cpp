@@ -39,14 +39,26 @@ std::expected<std::vector<owl2::AnnotatedComponent>, OntologyError> parse_axiom_
   return out;
 }
 
+std::expected<void, OntologyError> LoadedOntology::insert_and_save(std::vector<owl2::AnnotatedComponent> components) {
+  std::vector<owl2::AnnotatedComponent> inserted;
+  for (auto& c : components)
+    if (owl2::insert_component(ontology, c)) inserted.push_back(std::move(c));
+  auto saved = save();
+  if (!saved) {
+    // A failed save takes the change back, so that memory stays what the file holds.
+    for (const auto& c : inserted) owl2::remove_component(ontology, c);
+  }
+  return saved;
+}
+
 std::expected<std::string, OntologyError> LoadedOntology::add_axiom(std::string_view text) {
   if (read_only) return std::unexpected(OntologyError::read_only());
   auto components = parse_axiom_str(*this, text);
   if (!components) return std::unexpected(components.error());
   if (components->empty()) return fmt::format("Warning: no axiom parsed from: {}", text);
-  for (auto& c : *components) owl2::insert_component(ontology, c);
-  if (auto saved = save(); !saved) return std::unexpected(saved.error());
-  return fmt::format("Successfully added {} axiom(s)", components->size());
+  const std::size_t count = components->size();
+  if (auto saved = insert_and_save(*components); !saved) return std::unexpected(saved.error());
+  return fmt::format("Successfully added {} axiom(s)", count);
 }
 
 std::expected<std::string, OntologyError> LoadedOntology::add_axioms(const std::vector<std::string>& texts) {
@@ -57,21 +69,25 @@ std::expected<std::string, OntologyError> LoadedOntology::add_axioms(const std::
     if (!components) return std::unexpected(components.error());
     std::move(components->begin(), components->end(), std::back_inserter(all));
   }
-  for (auto& c : all) owl2::insert_component(ontology, c);
-  if (auto saved = save(); !saved) return std::unexpected(saved.error());
-  return fmt::format("Successfully added {} axiom(s)", all.size());
+  const std::size_t count = all.size();
+  if (auto saved = insert_and_save(all); !saved) return std::unexpected(saved.error());
+  return fmt::format("Successfully added {} axiom(s)", count);
 }
 
 std::expected<std::string, OntologyError> LoadedOntology::remove_axiom(std::string_view text) {
   if (read_only) return std::unexpected(OntologyError::read_only());
   auto components = parse_axiom_str(*this, text);
   if (!components) return std::unexpected(components.error());
-  std::size_t removed = 0;
-  for (const auto& c : *components)
-    if (owl2::remove_component(ontology, c)) ++removed;
-  if (removed == 0) return fmt::format("Warning: axiom not found in ontology: {}", text);
-  if (auto saved = save(); !saved) return std::unexpected(saved.error());
-  return fmt::format("Successfully removed {} axiom(s)", removed);
+  std::vector<owl2::AnnotatedComponent> removed;
+  for (auto& c : *components)
+    if (owl2::remove_component(ontology, c)) removed.push_back(std::move(c));
+  if (removed.empty()) return fmt::format("Warning: axiom not found in ontology: {}", text);
+  if (auto saved = save(); !saved) {
+    // A failed save takes the change back, so that memory stays what the file holds.
+    for (auto& c : removed) owl2::insert_component(ontology, std::move(c));
+    return std::unexpected(saved.error());
+  }
+  return fmt::format("Successfully removed {} axiom(s)", removed.size());
 }
 
 }  // namespace tavoro

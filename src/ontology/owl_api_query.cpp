@@ -10,6 +10,8 @@ namespace tavoro {
 namespace {
 
 constexpr std::string_view rdfs_label = "http://www.w3.org/2000/01/rdf-schema#label";
+constexpr std::string_view version_iri_needs_iri =
+    "A version IRI needs an ontology IRI: give the ontology IRI together with the version IRI";
 
 std::string property_or_label(const LoadedOntology& o, const std::optional<std::string>& annotation_property) {
   return annotation_property ? o.resolve_iri(*annotation_property) : std::string(rdfs_label);
@@ -124,23 +126,38 @@ std::expected<std::string, OntologyError> LoadedOntology::add_prefix(std::string
   if (read_only) return std::unexpected(OntologyError::read_only());
   std::string_view name = prefix;
   while (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  owl2::PrefixMapping before = prefix_mapping;
   if (auto added = owl2::add_named_prefix(prefix_mapping, name, uri); !added)
     return std::unexpected(OntologyError::parse(fmt::format("Failed to add prefix: {}", added.error().message)));
-  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+  if (auto saved = save(); !saved) {
+    prefix_mapping = std::move(before);  // a failed save takes the change back
+    return std::unexpected(saved.error());
+  }
   return fmt::format("Added prefix {}=<{}>", prefix, uri);
 }
 
 std::expected<std::string, OntologyError> LoadedOntology::set_ontology_iri(
     const std::optional<std::string>& iri, const std::optional<std::string>& version_iri) {
   if (read_only) return std::unexpected(OntologyError::read_only());
-  boost::unordered::erase_if(ontology, [](const owl2::AnnotatedComponent& c) {
-    return std::holds_alternative<owl2::OntologyID>(c.component);
+  // A version IRI without an IRI would be kept in memory but could not be written to the file.
+  if (version_iri && !iri) return std::unexpected(OntologyError::parse(std::string(version_iri_needs_iri)));
+  std::vector<owl2::AnnotatedComponent> old_ids;
+  boost::unordered::erase_if(ontology, [&](const owl2::AnnotatedComponent& c) {
+    if (!std::holds_alternative<owl2::OntologyID>(c.component)) return false;
+    old_ids.push_back(c);
+    return true;
   });
   owl2::OntologyID id;
   if (iri) id.iri = owl2::make_iri(iri_cache, resolve_iri(*iri));
   if (version_iri) id.version_iri = owl2::make_iri(iri_cache, resolve_iri(*version_iri));
-  owl2::insert_component(ontology, {std::move(id), {}});
-  if (auto saved = save(); !saved) return std::unexpected(saved.error());
+  owl2::AnnotatedComponent new_id{std::move(id), {}};
+  owl2::insert_component(ontology, new_id);
+  if (auto saved = save(); !saved) {
+    // A failed save takes the change back, so that memory stays what the file holds.
+    owl2::remove_component(ontology, new_id);
+    for (auto& c : old_ids) owl2::insert_component(ontology, std::move(c));
+    return std::unexpected(saved.error());
+  }
   std::vector<std::string> parts;
   if (iri) parts.push_back(fmt::format("IRI set to <{}>", *iri));
   if (version_iri) parts.push_back(fmt::format("version IRI set to <{}>", *version_iri));

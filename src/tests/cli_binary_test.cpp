@@ -2,12 +2,14 @@
 // files written by consecutive command-line runs.
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 
+#include "ontology/manager.hpp"
 #include "test_support.hpp"
 
 namespace tavoro {
@@ -34,14 +36,14 @@ struct Run {
 // Runs tavoro with the given arguments and extra environment (the log and serve variables are unset otherwise);
 // standard input is empty.
 Run run_tavoro(const ScratchDir& dir, const std::vector<std::string>& args,
-               const std::vector<std::string>& env = {}) {
+               const std::vector<std::string>& env = {}, const std::string& stem = "std") {
   std::string cmd = "env -u TAVORO_LOG -u NO_COLOR -u TAVORO_TRANSPORT -u TAVORO_HOST -u TAVORO_PORT "
                     "-u TAVORO_SSE_SUPPORT";
   for (const auto& e : env) cmd += " " + shell_quote(e);
   cmd += " " + shell_quote(TAVORO_BINARY);
   for (const auto& a : args) cmd += " " + shell_quote(a);
-  auto out = dir / "stdout.txt";
-  auto err = dir / "stderr.txt";
+  auto out = dir / (stem + "out.txt");
+  auto err = dir / (stem + "err.txt");
   cmd += " </dev/null >" + shell_quote(out.string()) + " 2>" + shell_quote(err.string());
   int raw = std::system(cmd.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
@@ -185,6 +187,41 @@ TEST(ProgramRun, HttpServeOnABusyPortFailsWithStatusOne) {
   auto without_sse = run_tavoro(dir, {"serve", "--port", port}, {"TAVORO_TRANSPORT=http", "TAVORO_SSE_SUPPORT=false"});
   EXPECT_EQ(without_sse.status, 1);
   EXPECT_TRUE(without_sse.err.starts_with(listening + "Server error: ")) << without_sse.err;
+}
+
+// Processes that edit one file at the same time take turns: every axiom of every writer is in the file.
+TEST(ProgramRun, ConcurrentWritersKeepEveryAxiom) {
+  const char* const rdf_xml = "<?xml version=\"1.0\"?>\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>\n";
+  struct Case {
+    const char* name;
+    const char* initial;  // nothing: the first writer creates the file
+  };
+  const Case cases[] = {{"new.ofn", nullptr}, {"shared.owl", rdf_xml}};
+  constexpr int writers = 8, per_writer = 10;
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const auto path = dir / c.name;
+    if (c.initial) testing::write_text(path, c.initial);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < writers; ++w) {
+      threads.emplace_back([&, w] {
+        for (int i = 0; i < per_writer; ++i) {
+          const std::string axiom = "SubClassOf(<http://x/C" + std::to_string(w) + "_" + std::to_string(i) + "> <http://x/D>)";
+          auto run = run_tavoro(dir, {"add-axiom", "--file", path.string(), "--axiom", axiom}, {}, "w" + std::to_string(w));
+          if (run.status != 0) ++failures;
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0) << c.name;
+    OntologyManager m;
+    auto entry = m.get_or_load(path.string(), false, false);
+    ASSERT_TRUE(entry) << entry.error().display();
+    std::size_t axioms = 0;
+    for (const auto& a : (*entry)->ontology) axioms += std::holds_alternative<owl2::SubClassOf>(a.component);
+    EXPECT_EQ(axioms, std::size_t(writers * per_writer)) << c.name;
+  }
 }
 
 }  // namespace

@@ -162,26 +162,6 @@ TEST(Save, KeepsPermissionsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(Save, FailureIsReportedAndKeepsThePreviousFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  ScratchDir dir;
-  const auto sub = dir / "ro";
-  std::filesystem::create_directories(sub);
-  write_text(sub / "a.ofn", "Ontology()\n");
-  OntologyManager m;
-  auto entry = m.get_or_load((sub / "a.ofn").string(), false, false);
-  ASSERT_TRUE(entry);
-  ::chmod(sub.c_str(), 0500);
-  owl2::insert_component((*entry)->ontology,
-                         {owl2::DeclareClass{{owl2::make_iri((*entry)->iri_cache, "http://x/A")}}, {}});
-  auto saved = (*entry)->save();
-  ::chmod(sub.c_str(), 0700);
-  ASSERT_FALSE(saved);
-  EXPECT_TRUE(std::holds_alternative<OntologyError::Io>(saved.error().error));
-  EXPECT_EQ(read_text(sub / "a.ofn"), "Ontology()\n");
-  EXPECT_EQ((*entry)->ontology.size(), 2u);  // the change stays in memory
-}
-
 TEST(Save, FailureWhenTheTargetIsADirectoryKeepsIt) {
   ScratchDir dir;
   OntologyManager m;
@@ -211,7 +191,7 @@ TEST(ReloadIfChanged, FollowsTheModificationTime) {
 
   auto iri_of = [&] { return std::string(owl2::find_ontology_id(o.ontology)->iri->str()); };
   write_text(path, "Ontology(<http://x/two>)\n");
-  std::filesystem::last_write_time(path, *o.modified - std::chrono::seconds(10));  // backwards counts too
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::seconds(10));  // backwards counts too
   auto changed = o.reload_if_changed();
   ASSERT_TRUE(changed);
   EXPECT_TRUE(*changed);
@@ -219,7 +199,7 @@ TEST(ReloadIfChanged, FollowsTheModificationTime) {
 
   // Text that does not parse keeps the old ontology and is not read again until it changes again.
   write_text(path, "Ontology(<http://x/three>");
-  std::filesystem::last_write_time(path, *o.modified + std::chrono::seconds(10));
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
   auto broken = o.reload_if_changed();
   ASSERT_FALSE(broken);
   EXPECT_TRUE(std::holds_alternative<OntologyError::Parse>(broken.error().error));

@@ -86,7 +86,7 @@ TEST_F(Queries, SearchesSeeEveryChange) {
   ASSERT_TRUE(entry_->remove_axiom("SubClassOf(x:Q x:R)"));
   EXPECT_EQ(find("x:Q").size(), 0u);
   write_text(path_, "Ontology(SubClassOf(<http://x/S> <http://x/T>))\n");
-  std::filesystem::last_write_time(path_, *entry_->modified + std::chrono::seconds(5));
+  std::filesystem::last_write_time(path_, std::filesystem::last_write_time(path_) + std::chrono::seconds(5));
   ASSERT_TRUE(entry_->reload_if_changed());
   EXPECT_EQ(find(""), std::vector<std::string>{"SubClassOf(<http://x/S> <http://x/T>)"});
 }
@@ -170,8 +170,8 @@ TEST_F(Queries, SetOntologyIriLeavesExactlyOneId) {
       {"<http://x/new>", "ex:v2", "IRI set to <<http://x/new>>, version IRI set to <ex:v2>",
        "Ontology(<http://x/new> ex:v2"},
       {"http://x/only", std::nullopt, "IRI set to <http://x/only>", "Ontology(<http://x/only>"},
-      {std::nullopt, "http://x/v", "version IRI set to <http://x/v>", "Ontology(    "},
       {std::nullopt, std::nullopt, "Ontology IRI cleared", "Ontology(    "},
+      {"http://x/again", std::nullopt, "IRI set to <http://x/again>", "Ontology(<http://x/again>"},
   };
   for (const auto& c : cases) {
     auto r = entry_->set_ontology_iri(c.iri, c.version);
@@ -185,6 +185,15 @@ TEST_F(Queries, SetOntologyIriLeavesExactlyOneId) {
     const auto ont = file.find("Ontology(");
     EXPECT_EQ(file.substr(ont, c.first_line.size()), c.first_line) << file;
   }
+  // A version IRI alone could not be written: refused, and nothing changes in memory or on disk.
+  const std::string before = read_text(path_);
+  auto refused = entry_->set_ontology_iri(std::nullopt, "http://x/v");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(),
+            "OWL parse error: A version IRI needs an ontology IRI: give the ontology IRI together with the version IRI");
+  EXPECT_EQ(read_text(path_), before);
+  ASSERT_NE(owl2::find_ontology_id(entry_->ontology), nullptr);
+  EXPECT_EQ(owl2::find_ontology_id(entry_->ontology)->iri->str(), "http://x/again");
 }
 
 }  // namespace

@@ -99,6 +99,15 @@ TEST(Watcher, PassReloadsChangedFilesAndWarnsForBrokenOnes) {
   std::string added = log.text().substr(before.size());
   EXPECT_EQ(added.find("b.ofn"), std::string::npos) << added;
   EXPECT_NE(added.find("c.ofn: IO error"), std::string::npos) << added;
+
+  // The store's own save is no outside change: the next pass neither reloads nor logs.
+  before = log.text();
+  ASSERT_TRUE(a.add_axiom("Declaration(Class(<http://e/Own>))"));
+  const auto with_own = a.ontology.size();
+  run_sync(watch_pass(manager));
+  added = log.text().substr(before.size());
+  EXPECT_EQ(added.find("Reloaded"), std::string::npos) << added;
+  EXPECT_EQ(a.ontology.size(), with_own);
 }
 
 TEST(Watcher, LoopRunsAtOnceThenEveryPeriodAndWaitsForTheLock) {

@@ -1,5 +1,6 @@
 #include "tools/functions.hpp"
 
+#include "ontology/file_edit.hpp"
 #include "owl2/functional.hpp"
 
 namespace tavoro {
@@ -25,6 +26,18 @@ Task<ToolResult> with_entry(SharedManager manager, const std::string& path, bool
   auto entry = lock->get_or_load(path, false, create_if_missing);
   if (!entry) co_return std::unexpected(ToolCallError::ontology(entry.error()));
   co_return work(**entry);
+}
+
+// The frame of the editing tools: the same, with the file's lock held from loading to saving (see file_edit).
+template <class Work>
+Task<ToolResult> with_entry_for_edit(SharedManager manager, const std::string& path, bool create_if_missing,
+                                     Work work) {
+  auto lock = co_await lock_manager(std::move(manager));
+  auto edit = begin_file_edit(lock.manager(), path, create_if_missing);
+  if (!edit) co_return std::unexpected(ToolCallError::ontology(edit.error()));
+  ToolResult result = work(*edit->entry);
+  end_file_edit(lock.manager(), *edit, result.has_value());
+  co_return result;
 }
 
 template <class T>
@@ -76,17 +89,17 @@ std::vector<std::string> render_ontology_header(const LoadedOntology& entry) {
 }
 
 Task<ToolResult> run_add_axiom(SharedManager manager, AddAxiom args) {
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, true,
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true,
                                 [&](LoadedOntology& e) { return text_or_error(e.add_axiom(args.axiom_str)); });
 }
 
 Task<ToolResult> run_add_axioms(SharedManager manager, AddAxioms args) {
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, true,
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true,
                                 [&](LoadedOntology& e) { return text_or_error(e.add_axioms(args.axiom_strs)); });
 }
 
 Task<ToolResult> run_remove_axiom(SharedManager manager, RemoveAxiom args) {
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, false,
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, false,
                                 [&](LoadedOntology& e) { return text_or_error(e.remove_axiom(args.axiom_str)); });
 }
 
@@ -103,7 +116,7 @@ Task<ToolResult> run_get_all_axioms(SharedManager manager, GetAllAxioms args) {
 }
 
 Task<ToolResult> run_add_prefix(SharedManager manager, AddPrefix args) {
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, true,
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true,
                                 [&](LoadedOntology& e) { return text_or_error(e.add_prefix(args.prefix, args.uri)); });
 }
 
@@ -120,7 +133,7 @@ Task<ToolResult> run_get_labels_for_iri(SharedManager manager, GetLabelsForIri a
 }
 
 Task<ToolResult> run_set_ontology_iri(SharedManager manager, SetOntologyIri args) {
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, true, [&](LoadedOntology& e) {
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true, [&](LoadedOntology& e) {
     return text_or_error(e.set_ontology_iri(args.iri, args.version_iri));
   });
 }

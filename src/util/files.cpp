@@ -1,14 +1,19 @@
 #include "util/files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "unicode/utf8.hpp"
 
@@ -19,6 +24,34 @@ namespace fs = std::filesystem;
 namespace {
 IoError from_errno(int err) { return IoError{std::generic_category().message(err)}; }
 IoError from_code(const std::error_code& ec) { return IoError{ec.message()}; }
+
+FileStamp stamp_of(const struct stat& st) {
+  return FileStamp{std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec,
+                   static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+                   static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Closes the descriptor when it goes out of scope.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The name of a temporary file of AtomicFileWriter: the target's name, a dot, 16 hex digits and ".tmp".
+constexpr std::size_t temp_suffix_digits = 16;
+bool is_temporary_of(std::string_view name, std::string_view target_name) {
+  if (name.size() != target_name.size() + 1 + temp_suffix_digits + 4) return false;
+  if (!name.starts_with(target_name) || !name.ends_with(".tmp")) return false;
+  std::string_view rest = name.substr(target_name.size());
+  if (rest[0] != '.') return false;
+  for (char c : rest.substr(1, temp_suffix_digits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::expected<fs::path, IoError> canonical_path(const fs::path& p) {
@@ -35,38 +68,63 @@ std::expected<FileTime, IoError> file_modified_time(const fs::path& p) {
   return t;
 }
 
-std::expected<std::string, IoError> read_file_to_string(const fs::path& p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(from_errno(errno));
+std::expected<FileStamp, IoError> file_stamp(const fs::path& p) {
   struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return std::unexpected(from_errno(err));
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return std::unexpected(from_errno(EISDIR));
-  }
-  std::string text;
-  text.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  if (::stat(p.c_str(), &st) != 0) return std::unexpected(from_errno(errno));
+  return stamp_of(st);
+}
+
+std::expected<FileText, IoError> read_regular_file(const fs::path& p, std::uint64_t limit) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer; regular files read as usual.
+  const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(from_errno(errno));
+  FdCloser closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return std::unexpected(from_errno(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(IoError{fmt::format("Not a regular file: {}", p.string())});
+  const auto too_large = [&] {
+    return IoError{fmt::format("File too large: {} (more than {} bytes)", p.string(), limit)};
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return std::unexpected(too_large());
+  FileText out;
+  out.stamp = stamp_of(st);
+  std::string& text = out.text;
+  text.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   for (;;) {
-    if (got == text.size()) text.resize(text.size() + 65536);
+    if (got == text.size()) {
+      if (got > limit) return std::unexpected(too_large());  // the file grew while it was read
+      text.resize(text.size() + 65536);
+    }
     const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(from_errno(err));
+      return std::unexpected(from_errno(errno));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  if (got > limit) return std::unexpected(too_large());
   text.resize(got);
   if (!unicode::is_valid_utf8(text)) return std::unexpected(IoError{"stream did not contain valid UTF-8"});
-  return text;
+  return out;
+}
+
+std::expected<std::string, IoError> read_file_to_string(const fs::path& p) {
+  auto read = read_regular_file(p);
+  if (!read) return std::unexpected(read.error());
+  return std::move(read->text);
+}
+
+std::vector<fs::path> missing_directories(const fs::path& p) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::path dir = p; !dir.empty() && !fs::exists(dir, ec); dir = dir.parent_path()) {
+    out.push_back(dir);
+    if (dir == dir.parent_path()) break;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
 }
 
 std::expected<void, IoError> create_directories(const fs::path& p) {
@@ -95,6 +153,78 @@ std::expected<void, IoError> write_file(const fs::path& p, std::string_view byte
   return {};
 }
 
+void remove_directories(const std::vector<fs::path>& outermost_first) {
+  for (auto it = outermost_first.rbegin(); it != outermost_first.rend(); ++it) ::rmdir(it->c_str());
+}
+
+std::expected<bool, IoError> create_new_file(const fs::path& p, std::string_view bytes) {
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    return std::unexpected(from_errno(errno));
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      ::unlink(p.c_str());
+      return std::unexpected(from_errno(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return std::unexpected(from_errno(errno));
+  return true;
+}
+
+std::expected<FileLock, IoError> FileLock::acquire(const fs::path& path, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return FileLock();
+      return std::unexpected(from_errno(errno));
+    }
+    FileLock lock(fd);
+    struct stat held{};
+    if (::fstat(fd, &held) != 0) return std::unexpected(from_errno(errno));
+    if (!S_ISREG(held.st_mode)) return std::unexpected(IoError{fmt::format("Not a regular file: {}", path.string())});
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS) return FileLock();  // no locks here
+      if (err != EWOULDBLOCK && err != EINTR) return std::unexpected(from_errno(err));
+      if (std::chrono::steady_clock::now() >= deadline)
+        return std::unexpected(IoError{fmt::format("Timed out waiting for the lock on {}", path.string())});
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+      continue;
+    }
+    // Held, but on the file the path still names? A save that finished meanwhile has put a new one there.
+    struct stat now{};
+    if (::stat(path.c_str(), &now) != 0) {
+      if (errno == ENOENT) return FileLock();
+      return std::unexpected(from_errno(errno));
+    }
+    if (now.st_dev == held.st_dev && now.st_ino == held.st_ino) return lock;
+  }
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor of the file releases the lock
+}
+
 AtomicFileWriter::AtomicFileWriter(fs::path target, fs::path temp, int fd)
     : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {
   buffer_.reserve(8192);
@@ -113,12 +243,14 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 std::expected<AtomicFileWriter, IoError> AtomicFileWriter::open(const fs::path& target) {
-  // The new content keeps the old file's permission bits; a new file gets the usual 0644 less the umask.
+  // The new content keeps the old file's permission bits, owner and group; a new file gets the usual 0644 less
+  // the umask and the process's owner.
   mode_t mode = 0;
   bool existed = false;
   struct stat st{};
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return std::unexpected(from_errno(EISDIR));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(IoError{fmt::format("Not a regular file: {}", target.string())});
     mode = st.st_mode & 07777;
     existed = true;
   }
@@ -133,7 +265,14 @@ std::expected<AtomicFileWriter, IoError> AtomicFileWriter::open(const fs::path& 
       if (errno == EEXIST) continue;
       return std::unexpected(from_errno(errno));
     }
-    if (existed) ::fchmod(fd, mode);  // not subject to the umask
+    if (existed) {
+      // Only where the process may: root may give the file to anyone, others keep their own user and may pick
+      // a group they belong to. A refusal leaves the temporary file the process's own.
+      if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+      }
+      ::fchmod(fd, mode);  // after the owner: a change of owner clears the set-id bits; not subject to the umask
+    }
     return AtomicFileWriter(target, std::move(temp), fd);
   }
   return std::unexpected(from_errno(EEXIST));
@@ -167,18 +306,31 @@ bool AtomicFileWriter::write(std::string_view bytes) {
   return true;
 }
 
-std::expected<void, IoError> AtomicFileWriter::commit() {
+std::expected<FileStamp, IoError> AtomicFileWriter::commit() {
   if (!error_) flush();
   if (error_) return std::unexpected(*error_);
   const int fd = fd_;
   fd_ = -1;
+  struct stat st{};
+  const bool stamped = ::fstat(fd, &st) == 0;
   if (::close(fd) != 0) return std::unexpected(from_errno(errno));
+  if (!stamped) return std::unexpected(from_errno(errno));
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return std::unexpected(from_errno(errno));
   temp_.clear();
-  return {};
+  return stamp_of(st);  // a rename keeps the time, the size and the inode
 }
 
-std::expected<void, IoError> replace_file(const fs::path& target, std::string_view bytes) {
+void remove_stale_temporaries(const fs::path& target) {
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string name = target.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (is_temporary_of(entry, name)) ::unlink(it->path().c_str());
+  }
+}
+
+std::expected<FileStamp, IoError> replace_file(const fs::path& target, std::string_view bytes) {
   auto writer = AtomicFileWriter::open(target);
   if (!writer) return std::unexpected(writer.error());
   writer->write(bytes);

@@ -50,7 +50,7 @@ describe('watcher', { concurrency: true }, () => {
     try {
       const [file] = copy.paths;
       const key = realpathSync(file);
-      // A save by the server itself is reloaded by the next pass, silently at the default level.
+      // A save by the server itself is no outside change, and the INFO lines stay hidden at the default level.
       const added = await conn.client.callTool({
         name: 'add_axiom',
         arguments: { owl_file_path: key, axiom_str: 'Declaration(Class(<http://e/Saved>))' },

@@ -25,6 +25,26 @@ TEST(McpHttpSecurity, LoopbackOrigins) {
   for (const auto& c : cases) EXPECT_EQ(is_loopback_origin(c.origin), c.loopback) << c.origin;
 }
 
+TEST(McpHttpSecurity, AllowedHosts) {
+  struct Case {
+    const char* host;
+    const char* configured;
+    bool allowed;
+  } cases[] = {
+      {"127.0.0.1:8080", "127.0.0.1", true},  {"localhost", "127.0.0.1", true},
+      {"LOCALHOST:1", "127.0.0.1", true},     {"[::1]:8080", "127.0.0.1", true},
+      {"127.9.9.9", "127.0.0.1", true},       {"tavoro.lan:8080", "Tavoro.LAN", true},
+      {"[::1]", "::1", true},                 {"[fe80::2]:1", "fe80::2", true},
+      {"10.0.0.5:8080", "10.0.0.5", true},    {"evil.com", "127.0.0.1", false},
+      {"evil.com:8080", "127.0.0.1", false},  {"localhost.evil.com", "127.0.0.1", false},
+      {"127.0.0.1.evil.com", "127.0.0.1", false}, {"10.0.0.6", "10.0.0.5", false},
+      {"", "127.0.0.1", false},               {":8080", "127.0.0.1", false},
+      {"localhost:http", "127.0.0.1", false}, {"[::1", "127.0.0.1", false},
+      {"0.0.0.0:8080", "0.0.0.0", true},      {"192.168.1.2:8080", "0.0.0.0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_allowed_host(c.host, c.configured), c.allowed) << c.host << " / " << c.configured;
+}
+
 TEST(McpHttpSecurity, SessionIdsAreRandomHex) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {

@@ -155,6 +155,10 @@ TEST_F(McpHttp, RequestChecks) {
        http::status::ok},
       {"no protocol version", [](auto& r) { r.erase("MCP-Protocol-Version"); }, http::status::ok},
       {"foreign origin", [](auto& r) { r.set(http::field::origin, "http://evil.example"); }, http::status::forbidden},
+      {"foreign host", [](auto& r) { r.set(http::field::host, "evil.example"); }, http::status::forbidden},
+      {"foreign host with the port", [](auto& r) { r.set(http::field::host, "evil.example:8080"); },
+       http::status::forbidden},
+      {"localhost with a port", [](auto& r) { r.set(http::field::host, "localhost:8080"); }, http::status::ok},
       {"foreign origin on initialize",
        [](auto& r) {
          r.set(http::field::origin, "https://attacker.test");
@@ -201,15 +205,15 @@ TEST_F(McpHttp, MalformedAndOversizedRequests) {
     bool half_close;
     const char* status_line;
   } cases[] = {
-      {"oversized body", "POST /mcp HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+      {"oversized body", "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                              std::to_string((1 << 20) + 1) + "\r\n\r\n" + std::string(1000, ' '),
        false, "HTTP/1.1 413"},
-      {"truncated body", "POST /mcp HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"json",
+      {"truncated body", "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"json",
        true, "HTTP/1.1 400"},
       {"garbage request line", "HELLO THERE\r\n\r\n", false, "HTTP/1.1 400"},
       {"bad header", "POST /mcp HTTP/1.1\r\nHost x\r\n\r\n", false, "HTTP/1.1 400"},
-      {"bad chunk size", "POST /mcp HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, "HTTP/1.1 400"},
-      {"huge header", "GET /mcp HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(100000, 'a') + "\r\n\r\n", false,
+      {"bad chunk size", "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, "HTTP/1.1 400"},
+      {"huge header", "GET /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(100000, 'a') + "\r\n\r\n", false,
        "HTTP/1.1 431"},
   };
   for (const auto& c : cases) {
@@ -246,7 +250,7 @@ TEST_F(McpHttp, ExpectContinue) {
   HttpClient client(port());
   ASSERT_TRUE(client.connect());
   std::string body = initialize_body;
-  client.write_raw("POST /mcp HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nAccept: application/json\r\n"
+  client.write_raw("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nAccept: application/json\r\n"
                    "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
   EXPECT_TRUE(client.read_until("\r\n\r\n", 1s).starts_with("HTTP/1.1 100 Continue\r\n\r\n")) << client.raw();
   client.write_raw(body);
@@ -257,7 +261,7 @@ TEST_F(McpHttp, OversizedBodyAtTheDefaultLimit) {
   start();
   HttpClient client(port());
   ASSERT_TRUE(client.connect());
-  client.write_raw("POST /mcp HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+  client.write_raw("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                    std::to_string((std::size_t{64} << 20) + 1) + "\r\n\r\n{");
   EXPECT_TRUE(client.read_until("\r\n\r\n", 3s).starts_with("HTTP/1.1 413"));
 }
@@ -272,8 +276,8 @@ TEST_F(McpHttp, MutatedRequestsDoNotBringTheServerDown) {
       serialize_request(make_request(http::verb::post, "/mcp", initialize_body)),
       serialize_request(session_post(session, call_body(5, "echo", "x"))),
       serialize_request(session_post(session, call_body(6, "echo"), "text/event-stream")),
-      "GET /sse HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n",
-      "POST /messages?sessionId=" + session + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "GET /sse HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n",
+      "POST /messages?sessionId=" + session + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
           "Content-Length: 2\r\n\r\n{}",
   };
   std::mt19937 random(12345);
@@ -343,6 +347,71 @@ TEST_F(McpHttp, GetStreamDeleteAndKeepAlivePings) {
   auto missing = setup.send(no_session);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->result(), http::status::bad_request);
+}
+
+TEST_F(McpHttp, SessionsMakeRoomIdleAndUnusedFirstAndExpireWhenIdle) {
+  HttpServerOptions options;
+  options.max_sessions = 3;
+  options.keep_alive_interval = 50ms;  // the expiry check runs with the pings
+  options.session_idle_timeout = 2s;
+  start(options);
+  HttpClient setup(port());
+  ASSERT_TRUE(setup.connect());
+  const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+  auto status_of = [&](const std::string& session) {
+    auto response = setup.send(session_post(session, ping));
+    return response ? response->result() : http::status::unknown;
+  };
+
+  // The oldest session holds an open stream, the next one is used, then a flood of sessions never used again.
+  std::string streaming = initialize(setup);
+  auto get = make_request(http::verb::get, "/mcp");
+  get.set(http::field::accept, "text/event-stream");
+  get.set("Mcp-Session-Id", streaming);
+  HttpClient stream(port());
+  ASSERT_TRUE(stream.connect());
+  stream.write_raw(serialize_request(get));
+  stream.read_until("\r\n\r\n", 3s);
+  std::string at_work = initialize(setup);
+  EXPECT_EQ(status_of(at_work), http::status::ok);
+  std::vector<std::string> flood;
+  for (int i = 0; i < 5; ++i) {
+    flood.push_back(initialize(setup));
+    // A notification does not make a session one at work.
+    auto note = setup.send(session_post(flood.back(), R"({"jsonrpc":"2.0","method":"notifications/initialized"})"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->result(), http::status::accepted);
+  }
+  EXPECT_EQ(status_of(at_work), http::status::ok);
+  EXPECT_EQ(status_of(flood.back()), http::status::ok);  // the newest of the flood made room for itself
+  for (std::size_t i = 0; i + 1 < flood.size(); ++i) EXPECT_EQ(status_of(flood[i]), http::status::not_found) << i;
+
+  // Idle sessions expire; the one with an open stream stays.
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(status_of(at_work), http::status::not_found);
+  EXPECT_EQ(status_of(flood.back()), http::status::not_found);
+  EXPECT_EQ(status_of(streaming), http::status::ok);
+}
+
+TEST_F(McpHttp, EventsOfASessionAreFreedWhenItEnds) {
+  HttpServerOptions options;
+  auto store = std::make_shared<InMemoryEventStore>();
+  options.event_store = store;
+  start(options);
+  HttpClient client(port());
+  ASSERT_TRUE(client.connect());
+  std::string session = initialize(client);
+  client.write_raw(serialize_request(session_post(session, call_body(3, "echo", std::string(1000, 'e')), "text/event-stream")));
+  client.read_until("0\r\n\r\n");
+  EXPECT_GT(store->bytes_of(session), 1000u);
+  HttpClient other(port());
+  ASSERT_TRUE(other.connect());
+  auto del = make_request(http::verb::delete_, "/mcp");
+  del.set("Mcp-Session-Id", session);
+  auto deleted = other.send(del);
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(deleted->result(), http::status::ok);
+  EXPECT_EQ(store->bytes_of(session), 0u);
 }
 
 TEST_F(McpHttp, ResumeARequestStreamWithLastEventId) {
@@ -421,6 +490,20 @@ TEST_F(McpHttp, LegacySseTransport) {
   auto forbidden = poster.send(foreign);
   ASSERT_TRUE(forbidden);
   EXPECT_EQ(forbidden->result(), http::status::forbidden);
+  // A foreign Host gets neither a stream nor an answer on the message endpoint.
+  auto rebound_post = make_request(http::verb::post, endpoint, call_body(3, "echo"));
+  rebound_post.set(http::field::host, "evil.example:" + std::to_string(port()));
+  auto refused_post = poster.send(rebound_post);
+  ASSERT_TRUE(refused_post);
+  EXPECT_EQ(refused_post->result(), http::status::forbidden);
+  HttpClient rebound(port());
+  ASSERT_TRUE(rebound.connect());
+  auto rebound_get = make_request(http::verb::get, "/sse");
+  rebound_get.set(http::field::accept, "text/event-stream");
+  rebound_get.set(http::field::host, "evil.example");
+  auto refused_get = rebound.send(rebound_get);
+  ASSERT_TRUE(refused_get);
+  EXPECT_EQ(refused_get->result(), http::status::forbidden);
   // Streamable HTTP does not take a legacy session id.
   auto cross = poster.send(session_post(endpoint.substr(endpoint.find('=') + 1), call_body(4, "echo")));
   ASSERT_TRUE(cross);

@@ -212,8 +212,9 @@ std::vector<PitfallRecord> check_hierarchy_cycles(const owl2::ComponentSet& comp
     const auto from = sub->iri.str();
     for (auto to : superclasses) {
       if (to == from || is_builtin_iri(to)) continue;
+      const auto from_node = graph.node(from);
       const auto to_node = graph.node(to);
-      graph.edges[graph.node(from)].push_back(to_node);
+      graph.edges[from_node].push_back(to_node);
     }
   }
   std::vector<std::string> affected;

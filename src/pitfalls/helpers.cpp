@@ -60,8 +60,7 @@ std::vector<std::string> split_identifier_words(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t start = pos;
-    const char32_t c = unicode::decode_utf8(text, pos);
-    if (pos == start) pos = start + 1;  // never stall on a bad byte
+    const char32_t c = unicode::decode_utf8(text, pos);  // a bad byte is kept as it is, one byte at a time
     if (c == U' ' || c == U'-' || c == U'_') {
       finish();
       continue;
@@ -81,7 +80,6 @@ std::string normalize_name(std::string_view text) {
   while (pos < text.size()) {
     const std::size_t start = pos;
     const char32_t c = unicode::decode_utf8(text, pos);
-    if (pos == start) pos = start + 1;
     if (c < 0x80) {
       if (c >= U'A' && c <= U'Z')
         out.push_back(static_cast<char>(c - U'A' + U'a'));

@@ -131,6 +131,20 @@ TEST(ProgramRun, SparqlMergesFilesGivenInOrder) {
   EXPECT_NE(q.out.find("http://e/B"), std::string::npos) << q.out;
 }
 
+TEST(ProgramRun, TestPitfallsPrintsTheReportOfTheChecksAsked) {
+  ScratchDir dir;
+  const auto pizza = tavoro::testing::corpus("ontologies/pizza.owl").string();
+  auto some = run_tavoro(dir, {"test-pitfalls", "--file", pizza, "--pitfalls", "p07, P10"});
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_TRUE(some.out.starts_with("{\n  \"summary\": {\n    \"num_classes\": 99,")) << some.out;
+  EXPECT_NE(some.out.find("\"id\": \"P07\""), std::string::npos) << some.out;
+  EXPECT_NE(some.out.find("ThinAndCrispyPizza"), std::string::npos);
+  EXPECT_EQ(some.out.find("\"id\": \"P08"), std::string::npos) << some.out;
+  auto all = run_tavoro(dir, {"test-pitfalls", "--file", pizza});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("\"id\": \"P08-C\""), std::string::npos);
+}
+
 TEST(ProgramRun, LogFilterVariableAndServeVariables) {
   ScratchDir dir;
   const std::string file = (dir / "f.ofn").string();

@@ -1,5 +1,8 @@
 // Checks for entities that axioms use but no declaration types: classes, and object or data properties.
 #include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include <boost/unordered/unordered_flat_set.hpp>
 

@@ -1,9 +1,11 @@
 // Checks on the words of entity names and on the texts of their labels and comments: a label and comment pair
 // that looks swapped, equal or empty, catch-all classes, and mixed naming styles.
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
-
-#include <boost/unordered/unordered_flat_set.hpp>
+#include <vector>
 
 #include "pitfalls/affected_list.hpp"
 #include "pitfalls/catalogue.hpp"

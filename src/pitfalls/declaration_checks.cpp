@@ -1,5 +1,10 @@
 // Checks for entities that axioms use but no declaration types: classes, and object or data properties.
 #include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "pitfalls/catalogue.hpp"
 #include "pitfalls/checks.hpp"
@@ -16,20 +21,32 @@ std::vector<PitfallRecord> record_of(std::string_view id, const std::vector<std:
   return records;
 }
 
-// Adds the named classes of `expression` to `used`, through a buffer kept between calls.
-void add_named_classes(IriSet& used, const owl2::ClassExpression& expression, std::vector<std::string_view>& buffer) {
-  buffer.clear();
-  append_named_classes(expression, buffer);
-  used.insert(buffer.begin(), buffer.end());
-}
+// The named classes of class expressions, gathered into a set of texts. Most mentions repeat an IRI met before,
+// and the IRIs of one parse share their text, so a set of text addresses skips those repeats before the text is
+// hashed; a repeat that does not share its text still meets its equal in the set of texts.
+class UsedClasses {
+ public:
+  explicit UsedClasses(std::size_t expected) { seen_.reserve(expected); }
+  void add(const owl2::ClassExpression& expression) {
+    buffer_.clear();
+    append_named_classes(expression, buffer_);
+    for (const std::string_view iri : buffer_) {
+      if (seen_.insert(iri.data()).second) used_.insert(iri);
+    }
+  }
+  const IriSet& set() const { return used_; }
+
+ private:
+  boost::unordered_flat_set<const char*> seen_;
+  IriSet used_;
+  std::vector<std::string_view> buffer_;
+};
 
 }  // namespace
 
 std::vector<PitfallRecord> check_untyped_classes(const owl2::ComponentSet& components) {
   IriSet declared;
-  IriSet used;
-  used.reserve(components.size() / 2);
-  std::vector<std::string_view> buffer;
+  UsedClasses used(components.size());
   for (const auto& ac : components) {
     std::visit(
         [&](const auto& c) {
@@ -37,22 +54,22 @@ std::vector<PitfallRecord> check_untyped_classes(const owl2::ComponentSet& compo
           if constexpr (std::is_same_v<T, owl2::DeclareClass>) {
             declared.insert(c.entity.iri.str());
           } else if constexpr (std::is_same_v<T, owl2::SubClassOf>) {
-            add_named_classes(used, c.sub, buffer);
-            add_named_classes(used, c.sup, buffer);
+            used.add(c.sub);
+            used.add(c.sup);
           } else if constexpr (std::is_same_v<T, owl2::EquivalentClasses> || std::is_same_v<T, owl2::DisjointClasses>) {
-            for (const auto& operand : c.classes) add_named_classes(used, operand, buffer);
+            for (const auto& operand : c.classes) used.add(operand);
           } else if constexpr (std::is_same_v<T, owl2::ObjectPropertyDomain> ||
                                std::is_same_v<T, owl2::DataPropertyDomain>) {
-            add_named_classes(used, c.domain, buffer);
+            used.add(c.domain);
           } else if constexpr (std::is_same_v<T, owl2::ObjectPropertyRange>) {
-            add_named_classes(used, c.range, buffer);
+            used.add(c.range);
           } else if constexpr (std::is_same_v<T, owl2::ClassAssertion>) {
-            add_named_classes(used, c.cls, buffer);
+            used.add(c.cls);
           }
         },
         ac.component);
   }
-  return record_of("P34", collect_filtered_iris(used, [&](std::string_view iri) {
+  return record_of("P34", collect_filtered_iris(used.set(), [&](std::string_view iri) {
                      return is_undeclared_non_builtin(iri, declared);
                    }));
 }

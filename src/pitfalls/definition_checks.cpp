@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include <boost/container_hash/hash.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -51,7 +53,9 @@ class EquivalentClassPairs {
     for (const auto& ac : components) {
       const auto* axiom = std::get_if<owl2::EquivalentClasses>(&ac.component);
       if (axiom == nullptr) continue;
-      named = collect_named_classes(axiom->classes);
+      // collect_named_classes of the operands, kept to the candidates (which are never built-in).
+      named.clear();
+      for (const auto& operand : axiom->classes) append_named_classes(operand, named);
       std::erase_if(named, [&](std::string_view c) { return !candidates.contains(c); });
       for (std::size_t i = 0; i < named.size(); ++i) {
         for (std::size_t j = i + 1; j < named.size(); ++j) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "pitfalls/catalogue.hpp"
 #include "pitfalls/checks.hpp"

@@ -1,9 +1,11 @@
 // Checks on the words of entity names and on the texts of their labels and comments: a label and comment pair
 // that looks swapped, equal or empty, catch-all classes, and mixed naming styles.
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
-
-#include <boost/unordered/unordered_flat_set.hpp>
+#include <vector>
 
 #include "pitfalls/affected_list.hpp"
 #include "pitfalls/catalogue.hpp"
@@ -17,8 +19,7 @@ namespace tavoro {
 
 namespace {
 
-std::vector<PitfallRecord> record_of(std::string_view id, AffectedList& affected) {
-  std::vector<std::string> list = affected.take();
+std::vector<PitfallRecord> record_of(std::string_view id, std::vector<std::string> list) {
   if (list.empty()) return {};
   std::vector<PitfallRecord> records;
   records.push_back(make_record(id, std::move(list)));
@@ -28,6 +29,18 @@ std::vector<PitfallRecord> record_of(std::string_view id, AffectedList& affected
 // The words of a catch-all class name, compared with the lower-cased words of its local name.
 constexpr std::array<std::string_view, 5> catch_all_words = {"misc", "other", "miscellany", "miscellanea",
                                                              "miscellaneous"};
+
+// False only when no word of the name can be a catch-all word: an ASCII name that holds neither "misc" nor "other"
+// in any letter case (every catch-all word begins with one of them). Names with other characters are split anyway,
+// since lower-casing them can give ASCII letters.
+bool may_hold_catch_all_word(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower.find("misc") != std::string::npos || lower.find("other") != std::string::npos;
+}
 
 // The number of maximal runs of characters that are not white space.
 std::size_t count_words(std::string_view text) {
@@ -116,22 +129,24 @@ std::vector<PitfallRecord> check_misused_annotations(const owl2::ComponentSet& c
     }
     if (misused) affected.add_unique(e);
   }
-  return record_of("P20", affected);
+  return record_of("P20", affected.take());
 }
 
 std::vector<PitfallRecord> check_miscellaneous_classes(const owl2::ComponentSet& components) {
-  AffectedList affected;
+  std::vector<std::string> affected;  // one entry per declaration component, repeats kept
   for (const auto& ac : components) {
     const auto* d = std::get_if<owl2::DeclareClass>(&ac.component);
     if (d == nullptr || is_builtin_iri(d->entity.iri.str())) continue;
-    for (const auto& word : split_identifier_words(local_name(d->entity.iri.str()))) {
+    const std::string_view name = local_name(d->entity.iri.str());
+    if (!may_hold_catch_all_word(name)) continue;
+    for (const auto& word : split_identifier_words(name)) {
       if (std::find(catch_all_words.begin(), catch_all_words.end(), word) != catch_all_words.end()) {
-        affected.add(d->entity.iri.str());  // one entry per declaration component
+        affected.emplace_back(d->entity.iri.str());
         break;
       }
     }
   }
-  return record_of("P21", affected);
+  return record_of("P21", std::move(affected));
 }
 
 std::vector<PitfallRecord> check_mixed_naming_conventions(const owl2::ComponentSet& components) {
@@ -149,16 +164,19 @@ std::vector<PitfallRecord> check_mixed_naming_conventions(const owl2::ComponentS
     if (!style) continue;
     (is_class ? classes : properties)[static_cast<std::size_t>(*style)].push_back(iri->str());
   }
-  AffectedList affected;
+  std::vector<std::string> affected;  // repeats kept
   for (const StyleLists* lists : {&classes, &properties}) {
     std::size_t styles_used = 0;
-    for (const auto& list : *lists) styles_used += list.empty() ? 0 : 1;
-    if (styles_used < 2) continue;
+    std::size_t members = 0;
     for (const auto& list : *lists) {
-      for (const std::string_view iri : list) affected.add(iri);
+      styles_used += list.empty() ? 0 : 1;
+      members += list.size();
     }
+    if (styles_used < 2) continue;
+    affected.reserve(affected.size() + members);
+    for (const auto& list : *lists) affected.insert(affected.end(), list.begin(), list.end());
   }
-  return record_of("P22", affected);
+  return record_of("P22", std::move(affected));
 }
 
 }  // namespace tavoro

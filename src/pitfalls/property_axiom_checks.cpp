@@ -3,7 +3,10 @@
 // transitive properties whose domain and range differ, and property chains of a single property.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "pitfalls/affected_list.hpp"
 #include "pitfalls/catalogue.hpp"

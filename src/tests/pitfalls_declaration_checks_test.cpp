@@ -2,17 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "pitfalls/checks.hpp"
-#include "pitfalls_check_cases.hpp"
+#include "pitfalls_check_rows.hpp"
 
 namespace tavoro {
 namespace {
 
-using testing::expect_check_cases;
+using testing::expect_check_rows;
 constexpr auto none = std::nullopt;
 
 TEST(PitfallsDeclarations, UntypedClasses) {
   const auto f = check_untyped_classes;
-  expect_check_cases({
+  expect_check_rows({
       {"the undeclared superclass", f, "P34", "Declaration(Class(:A)) SubClassOf(:A :B)", {{"B"}}},
       {"neither declared", f, "P34", "SubClassOf(:A :B)", {{"A", "B"}}},
       {"inside a class assertion", f, "P34", "ClassAssertion(ObjectSomeValuesFrom(:p :C) :x)", {{"C"}}},
@@ -33,7 +33,7 @@ TEST(PitfallsDeclarations, UntypedClasses) {
 
 TEST(PitfallsDeclarations, UntypedProperties) {
   const auto f = check_untyped_properties;
-  expect_check_cases({
+  expect_check_rows({
       {"the members of a chain are not looked at", f, "P35", "SubObjectPropertyOf(ObjectPropertyChain(:p :q) :r)",
        {{"r"}}},
       {"a plain sub-property", f, "P35", "SubObjectPropertyOf(:p :r)", {{"p", "r"}}},

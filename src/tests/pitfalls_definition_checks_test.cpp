@@ -7,14 +7,14 @@
 
 #include "pitfalls/checks.hpp"
 #include "pitfalls/helpers.hpp"
-#include "pitfalls_check_cases.hpp"
+#include "pitfalls_check_rows.hpp"
 #include "unicode/trim.hpp"
 
 namespace tavoro {
 namespace {
 
-using testing::CheckCase;
-using testing::expect_check_cases;
+using testing::CheckRow;
+using testing::expect_check_rows;
 constexpr auto none = std::nullopt;
 
 std::string declare(std::initializer_list<std::string_view> classes) {
@@ -28,7 +28,7 @@ std::string label(std::string_view cls, std::string_view text) {
 
 TEST(PitfallsDefinitions, RecursiveDefinitions) {
   const auto f = check_recursive_definitions;
-  expect_check_cases({
+  expect_check_rows({
       {"in an existential filler", f, "P24", "SubClassOf(:A ObjectSomeValuesFrom(:p :A))", {{"A"}}},
       {"in a nested complement", f, "P24", "SubClassOf(:A ObjectIntersectionOf(:B ObjectComplementOf(:A)))",
        {{"A"}}},
@@ -42,9 +42,9 @@ TEST(PitfallsDefinitions, RecursiveDefinitions) {
 }
 
 // The fixtures of the P30 table; each is also compared with the pairwise reading below.
-const std::vector<CheckCase>& undeclared_equivalent_cases() {
+const std::vector<CheckRow>& undeclared_equivalent_cases() {
   const auto f = check_undeclared_equivalent_classes;
-  static const std::vector<CheckCase> cases = {
+  static const std::vector<CheckRow> cases = {
       {"names equal apart from case", f, "P30", declare({":Dog", "<http://y.org/dog>"}), {{"Dog", "http://y.org/dog"}}},
       {"declared equivalent", f, "P30",
        declare({":Dog", "<http://y.org/dog>"}) + "EquivalentClasses(:Dog <http://y.org/dog>)", none},
@@ -93,7 +93,7 @@ const std::vector<CheckCase>& undeclared_equivalent_cases() {
   return cases;
 }
 
-TEST(PitfallsDefinitions, UndeclaredEquivalentClasses) { expect_check_cases(undeclared_equivalent_cases()); }
+TEST(PitfallsDefinitions, UndeclaredEquivalentClasses) { expect_check_rows(undeclared_equivalent_cases()); }
 
 // The rule read literally: every pair of distinct declared classes, in list order.
 std::vector<std::string> pairwise_undeclared_equivalent_classes(const owl2::ComponentSet& components) {
@@ -198,7 +198,7 @@ TEST(PitfallsDefinitions, UndeclaredEquivalentClassesAgreeWithPairwiseRule) {
 
 TEST(PitfallsDefinitions, WrongEquivalentClasses) {
   const auto f = check_wrong_equivalent_classes;
-  expect_check_cases({
+  expect_check_rows({
       {"one name inside the other", f, "P31", "EquivalentClasses(:Dog :HotDog)", {{"Dog", "HotDog"}}},
       {"unrelated names", f, "P31", "EquivalentClasses(:Car :Automobile)", none},
       {"a name of two bytes", f, "P31", "EquivalentClasses(:Ox :Oxen)", none},
@@ -214,7 +214,7 @@ TEST(PitfallsDefinitions, WrongEquivalentClasses) {
 
 TEST(PitfallsDefinitions, ClassesWithTheSameLabel) {
   const auto f = check_classes_with_same_label;
-  expect_check_cases({
+  expect_check_rows({
       {"same label apart from case and blanks", f, "P32",
        declare({":A", ":B"}) + label(":A", "Dog") + label(":B", " dog "), {{"A", "B"}}},
       {"declared equivalent", f, "P32",

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pitfalls/checks.hpp"
-#include "pitfalls_check_cases.hpp"
+#include "pitfalls_check_rows.hpp"
 
 namespace tavoro {
 namespace {

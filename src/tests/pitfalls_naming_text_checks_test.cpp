@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "pitfalls/checks.hpp"
-#include "pitfalls_check_cases.hpp"
+#include "pitfalls_check_rows.hpp"
 
 namespace tavoro {
 namespace {
 
-using testing::expect_check_cases;
+using testing::expect_check_rows;
 constexpr auto none = std::nullopt;
 
 // A declared class :C with the given label and comment assertions.
@@ -21,7 +21,7 @@ std::string comment(std::string_view text) {
 
 TEST(PitfallsNamingText, MisusedAnnotations) {
   const auto f = check_misused_annotations;
-  expect_check_cases({
+  expect_check_rows({
       {"equal apart from ASCII case", f, "P20", annotated_class(label("Dog") + comment("dog")), {{"C"}}},
       {"equal apart from blanks around", f, "P20", annotated_class(label(" Dog") + comment("dog\t")), {{"C"}}},
       // Only A to Z fold; the one-word texts are then judged by their word counts.
@@ -55,7 +55,7 @@ TEST(PitfallsNamingText, CatchAllClasses) {
     for (auto n : names) text += "Declaration(Class(:" + std::string(n) + ")) ";
     return text;
   };
-  expect_check_cases({
+  expect_check_rows({
       {"catch-all words", f, "P21", classes({"OtherThing", "MiscItems", "misc_stuff", "thing-other", "Miscellanea"}),
        {{"OtherThing", "MiscItems", "misc_stuff", "thing-other", "Miscellanea"}}},
       {"only whole words", f, "P21", classes({"Mother", "Others", "Miscellaneousness", "MISC"}), none},
@@ -91,7 +91,7 @@ TEST(PitfallsNamingText, NamingStyleOfALocalName) {
 
 TEST(PitfallsNamingText, MixedNamingStyles) {
   const auto f = check_mixed_naming_conventions;
-  expect_check_cases({
+  expect_check_rows({
       {"one style per kind", f, "P22",
        "Declaration(Class(:Person)) Declaration(Class(:Animal)) Declaration(ObjectProperty(:hasPart)) "
        "Declaration(ObjectProperty(:partOf))",

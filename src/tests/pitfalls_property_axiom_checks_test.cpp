@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "pitfalls/checks.hpp"
-#include "pitfalls_check_cases.hpp"
+#include "pitfalls_check_rows.hpp"
 
 namespace tavoro {
 namespace {
 
-using testing::CheckCase;
-using testing::expect_check_cases;
+using testing::CheckRow;
+using testing::expect_check_rows;
 constexpr auto none = std::nullopt;
 
 TEST(PitfallsPropertyAxioms, SeveralDomainsOrRanges) {
   const auto f = check_multiple_domains_or_ranges;
-  expect_check_cases({
+  expect_check_rows({
       {"one domain and one range", f, "P19", "ObjectPropertyDomain(:p :A) ObjectPropertyRange(:p :B)", none},
       {"two domains", f, "P19", "ObjectPropertyDomain(:p :A) ObjectPropertyDomain(:p :B)", {{"p"}}},
       {"two domains and two ranges, listed once", f, "P19",
@@ -36,7 +36,7 @@ TEST(PitfallsPropertyAxioms, SeveralDomainsOrRanges) {
 TEST(PitfallsPropertyAxioms, InverseToItself) {
   const auto f25 = check_self_inverse_properties;
   const auto f26 = check_inverse_of_symmetric_properties;
-  expect_check_cases({
+  expect_check_rows({
       {"self-inverse", f25, "P25", "InverseObjectProperties(:p :p) InverseObjectProperties(:q :r)", {{"p"}}},
       {"two properties", f25, "P25", "InverseObjectProperties(:p :q)", none},
       {"symmetric with an inverse", f26, "P26", "SymmetricObjectProperty(:p) InverseObjectProperties(:p :q)",
@@ -53,7 +53,7 @@ TEST(PitfallsPropertyAxioms, InverseToItself) {
 
 TEST(PitfallsPropertyAxioms, WrongEquivalentProperties) {
   const auto f = check_wrong_equivalent_properties;
-  expect_check_cases({
+  expect_check_rows({
       {"no domains or ranges", f, "P27", "EquivalentObjectProperties(:p :q)", none},
       {"one has a domain", f, "P27", "EquivalentObjectProperties(:p :q) ObjectPropertyDomain(:p :A)",
        {{"p", "q"}}},
@@ -97,7 +97,7 @@ TEST(PitfallsPropertyAxioms, DomainDiffersFromRange) {
     SCOPED_TRACE(kind.id);
     auto on = [&](std::string property) { return std::string(kind.axiom) + "(" + property + ") "; };
     const auto f = kind.check;
-    expect_check_cases({
+    expect_check_rows({
         {"same domain and range", f, kind.id, on(":p") + "ObjectPropertyDomain(:p :A) ObjectPropertyRange(:p :A)",
          none},
         {"different domain and range", f, kind.id,
@@ -133,7 +133,7 @@ TEST(PitfallsPropertyAxioms, ChainOfOneProperty) {
   EXPECT_EQ(testing::sorted_affected(one, "P33"), testing::expected_iris({"q"}));
 
   const auto f = check_single_property_chains;
-  expect_check_cases({
+  expect_check_rows({
       {"a chain of two", f, "P33", "SubObjectPropertyOf(ObjectPropertyChain(:p :p) :q)", none},
       {"no chain", f, "P33", "SubObjectPropertyOf(:p :q)", none},
   });

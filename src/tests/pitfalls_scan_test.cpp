@@ -37,7 +37,8 @@ std::optional<PitfallIdSet> ids(const std::string& text) {
 }
 
 TEST(PitfallScan, EveryCheckFiresInTheFixedOrder) {
-  const auto report = scan_pitfalls(parse_ontology(kEveryCheckFires), std::nullopt);
+  const auto report =
+      scan_pitfalls(parse_ontology(kEveryCheckFires), ids("P02,P03,P04,P05,P06,P07,P08,P10,P11,P12,P13"));
   EXPECT_EQ(testing::ids_of(report.pitfalls), kAllIds);
 }
 

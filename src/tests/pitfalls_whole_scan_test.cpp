@@ -8,7 +8,7 @@
 
 #include "pitfalls/catalogue.hpp"
 #include "pitfalls/scan.hpp"
-#include "pitfalls_check_cases.hpp"
+#include "pitfalls_check_rows.hpp"
 #include "pitfalls_support.hpp"
 #include "tools/catalogue.hpp"
 
@@ -42,7 +42,6 @@ TEST(PitfallWholeScan, EveryRowRunsTheCheckOfItsGate) {
   const auto fixtures = firing_fixtures();
   for (const auto& row : pitfall_checks()) {
     SCOPED_TRACE(row.gate_id);
-    if (row.gate_id < "P19" && row.run == nullptr) continue;  // not merged yet
     ASSERT_NE(row.run, nullptr);
     const std::optional<PitfallIdSet> only{PitfallIdSet{std::string(row.gate_id)}};
     std::size_t records = 0;
@@ -52,7 +51,7 @@ TEST(PitfallWholeScan, EveryRowRunsTheCheckOfItsGate) {
         ++records;
       }
     }
-    // The checks of these files each fire on one of the fixtures.
+    // The checks from P19 on each fire on one of the fixtures (the first eleven have a fixture of their own).
     if (row.gate_id >= "P19") EXPECT_GT(records, 0u);
   }
 }

@@ -1,5 +1,5 @@
-// Tables of cases for the pitfall checks: functional-syntax axioms parsed into a component set, and the
-// affected elements of a check's record compared without their order.
+// Tables of rows for the property, naming text, definition, declaration and header checks: functional-syntax axioms
+// parsed into a component set, and the affected elements of a check's record compared without their order.
 #pragma once
 
 #include <algorithm>
@@ -88,7 +88,7 @@ inline owl2::ComponentSet corpus_ontology(const std::string& name) {
 }
 
 // One fixture run through one check: the record it must make (`affected`, as for expected_iris) or none.
-struct CheckCase {
+struct CheckRow {
   std::string name;
   PitfallCheckFunction check;
   std::string id;
@@ -96,7 +96,7 @@ struct CheckCase {
   std::optional<std::vector<std::string>> affected;
 };
 
-inline void expect_check_cases(const std::vector<CheckCase>& cases) {
+inline void expect_check_rows(const std::vector<CheckRow>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto records = c.check(fixture(c.axioms));

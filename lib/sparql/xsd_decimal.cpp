@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace sparql::detail {
 
@@ -66,18 +67,18 @@ std::optional<Decimal> Decimal::from_lexical(std::string_view s) {
   const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
   if (whole.empty() && fraction.empty()) return std::nullopt;
   int128 v = 0;
-  for (char c : whole) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (v > (Integer::kMax / kScale - (c - '0')) / 10) return std::nullopt;
-    v = v * 10 + (c - '0');
+  if (!whole.empty()) {
+    auto w = Integer::from_lexical(whole);
+    if (!w || whole[0] == '+' || whole[0] == '-') return std::nullopt;
+    v = w->raw();
   }
-  int128 frac = 0, unit = kScale;
+  std::int64_t frac = 0, unit = static_cast<std::int64_t>(kScale);
   for (char c : fraction) {
     if (c < '0' || c > '9') return std::nullopt;
     unit /= 10;  // 0 past the 18th digit: the rest is checked but cut off
     frac += unit * (c - '0');
   }
-  if (__builtin_mul_overflow(v, kScale, &v) || __builtin_add_overflow(v, frac, &v)) return std::nullopt;
+  if (__builtin_mul_overflow(v, kScale, &v) || __builtin_add_overflow(v, int128{frac}, &v)) return std::nullopt;
   auto d = in_range(v, false);
   if (!d) return std::nullopt;
   return negative ? d->negated() : *d;

@@ -1,6 +1,9 @@
 #include "sparql/xsd_integer.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace sparql::detail {
 
@@ -14,6 +17,7 @@ std::optional<Integer> in_range(int128 v, bool overflow) {
 }  // namespace
 
 std::string unsigned_digits(unsigned __int128 v) {
+  if (v <= std::numeric_limits<std::uint64_t>::max()) return std::to_string(static_cast<std::uint64_t>(v));
   char buf[40];
   char* p = buf + sizeof buf;
   do {
@@ -30,13 +34,22 @@ std::optional<Integer> Integer::from_lexical(std::string_view s) {
     s.remove_prefix(1);
   }
   if (s.empty()) return std::nullopt;
-  int128 v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (v > (kMax - (c - '0')) / 10) return std::nullopt;
-    v = v * 10 + (c - '0');
+  // Eighteen digits fit in 64 bits unchecked; only longer numbers need 128-bit arithmetic.
+  const std::size_t head = std::min<std::size_t>(s.size(), 18);
+  std::uint64_t first = 0;
+  for (std::size_t k = 0; k < head; ++k) {
+    const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned{'0'};
+    if (digit > 9) return std::nullopt;
+    first = first * 10 + digit;
   }
-  return from_raw(negative ? -v : v);
+  unsigned __int128 v = first;
+  for (std::size_t k = head; k < s.size(); ++k) {
+    const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned{'0'};
+    if (digit > 9 || __builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, digit, &v)) return std::nullopt;
+  }
+  if (v > static_cast<unsigned __int128>(kMax)) return std::nullopt;
+  const auto value = static_cast<int128>(v);
+  return from_raw(negative ? -value : value);
 }
 
 std::optional<Integer> Integer::from_double_truncated(double d) {

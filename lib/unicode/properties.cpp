@@ -31,6 +31,13 @@ bool is_numeric(char32_t c) { return (category_mask(c) & (U_GC_ND_MASK | U_GC_NL
 bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
 bool is_combining_mark(char32_t c) { return (category_mask(c) & U_GC_M_MASK) != 0; }
 
+std::string_view general_category(char32_t c) {
+  if (!in_range(c)) return "Cn";
+  const char* name = u_getPropertyValueName(UCHAR_GENERAL_CATEGORY, u_charType(static_cast<UChar32>(c)),
+                                            U_SHORT_PROPERTY_NAME);
+  return name ? std::string_view(name) : std::string_view("Cn");
+}
+
 bool is_printable(char32_t c) {
   if (c < 0x80) return c >= 0x20 && c < 0x7F;
   constexpr std::uint32_t hidden = U_GC_CC_MASK | U_GC_CF_MASK | U_GC_CN_MASK | U_GC_CS_MASK | U_GC_CO_MASK |

@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"port_too_big", {"serve", "--port", "65536"}, {}, "65536"},
         UsageCase{"port_not_a_number", {"serve", "--port", "abc"}, {}, "abc"},
         UsageCase{"port_hex", {"serve", "--port", "0x10"}, {}, "0x10"},
+        // Only the bad byte becomes U+FFFD; the well-formed character before it stays.
+        UsageCase{"port_invalid_utf8", {"serve", "--port", "\xC3\xA9\xFF"}, {}, "'\u00e9\ufffd' is not"},
         UsageCase{"port_missing_value", {"serve", "--port"}, {}, "--port"},
         UsageCase{"env_port_refused", {"serve"}, {{"TAVORO_PORT", "abc"}}, "abc"},
         UsageCase{"env_port_empty", {"serve"}, {{"TAVORO_PORT", ""}}, "--port"},

@@ -67,6 +67,14 @@ TEST(Properties, AgreeWithTheCharacterDatabase) {
   }
 }
 
+TEST(Properties, GeneralCategoryShortNames) {
+  const std::pair<char32_t, std::string_view> cases[] = {
+      {U'A', "Lu"}, {0x01C5, "Lt"}, {0x0663, "Nd"}, {0x3000, "Zs"}, {0x093C, "Mn"},
+      {0x0378, "Cn"}, {U'-', "Pd"}, {0x20AC, "Sc"}, {0x110000, "Cn"},
+  };
+  for (const auto& [c, name] : cases) EXPECT_EQ(general_category(c), name) << std::hex << static_cast<unsigned>(c);
+}
+
 TEST(Trim, StopsAtTheFirstCharacterThatIsNotWhiteSpace) {
   struct Case {
     std::string_view in, both, start;

@@ -13,6 +13,12 @@
 namespace sparql::detail {
 namespace {
 
+// A bound in the unit users read best: whole MiB, else bytes.
+std::string size_text(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) return fmt::format("{} MiB", bytes >> 20);
+  return fmt::format("{} bytes", bytes);
+}
+
 std::size_t hash_ids(const TermId* ids, const std::vector<VarId>& vars) {
   std::size_t h = 0x9e3779b97f4a7c15ULL;
   for (VarId v : vars) h = (h ^ ids[v]) * 0x100000001b3ULL + (h >> 29);
@@ -49,22 +55,34 @@ bool compatible(const TermId* a, const TermId* b, std::size_t width) {
   return true;
 }
 
-Evaluator::Evaluator(const rdf::MemoryStore& store, const Query& query)
+Evaluator::Evaluator(const rdf::MemoryStore& store, const Query& query, const EvalOptions& options)
     : store_(store),
       query_(query),
+      options_(options),
       width_(std::max<std::size_t>(1, query.var_names.size())),
       first_local_(static_cast<TermId>(store.term_count() + 1)) {}
 
 Evaluator::~Evaluator() = default;
 
-void Evaluator::check_size(std::size_t cells) {
-  if (cells > max_table_cells)
-    throw EvalFailure{fmt::format("the query needs more than {} intermediate values; narrow it down", max_table_cells)};
+void Evaluator::check_size(std::size_t cells) const {
+  if (cells > options_.max_table_cells)
+    throw EvalFailure{fmt::format("the query needs more than {} intermediate values; add LIMIT or narrow the "
+                                  "patterns down",
+                                  options_.max_table_cells)};
+}
+
+void Evaluator::count_made(std::size_t bytes) {
+  made_bytes_ += bytes;
+  if (made_bytes_ > options_.max_made_bytes)
+    throw EvalFailure{fmt::format("the query makes more than {} of new values; add LIMIT or narrow the patterns down",
+                                  size_text(options_.max_made_bytes))};
 }
 
 TermId Evaluator::intern(const RdfTerm& term) {
   if (TermId id = store_.find(term); id != no_term) return id;
   if (auto it = local_ids_.find(term); it != local_ids_.end()) return it->second;
+  // The term is kept twice (in the list and as the map's key), with a map slot.
+  count_made(2 * (sizeof(RdfTerm) + term.value.size() + term.datatype.size() + term.language.size()) + 16);
   auto id = static_cast<TermId>(first_local_ + local_terms_.size());
   local_terms_.push_back(term);
   local_ids_.emplace(term, id);

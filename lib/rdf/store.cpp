@@ -30,6 +30,16 @@ std::span<const EncodedTriple> range(const std::vector<EncodedTriple>& index, En
 
 constexpr TermId max_id = ~TermId{0};
 
+// Stable counting sort of `in` into `out` by one position of the triples; ids are below `ids`.
+template <TermId EncodedTriple::*Key>
+void counting_sort(const std::vector<EncodedTriple>& in, std::vector<EncodedTriple>& out, std::size_t ids) {
+  std::vector<std::size_t> start(ids + 1, 0);
+  for (const auto& t : in) ++start[t.*Key + 1];
+  for (std::size_t i = 0; i < ids; ++i) start[i + 1] += start[i];
+  out.resize(in.size());
+  for (const auto& t : in) out[start[t.*Key]++] = t;
+}
+
 }  // namespace
 
 namespace {
@@ -106,15 +116,21 @@ void MemoryStore::build() const {
   if (built_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
   if (built_.load(std::memory_order_relaxed)) return;
-  spo_.insert(spo_.end(), pending_.begin(), pending_.end());
-  pending_.clear();
-  pending_.shrink_to_fit();
-  std::sort(spo_.begin(), spo_.end(), less_spo);
-  spo_.erase(std::unique(spo_.begin(), spo_.end()), spo_.end());
-  pos_ = spo_;
-  std::sort(pos_.begin(), pos_.end(), less_pos);
-  osp_ = spo_;
-  std::sort(osp_.begin(), osp_.end(), less_osp);
+  // Ids are dense, so each index is a few stable counting sorts, least significant position first: SPO from
+  // scratch, then OSP from SPO by the object, then POS from OSP by the predicate.
+  std::vector<EncodedTriple> all = std::move(spo_);
+  all.insert(all.end(), pending_.begin(), pending_.end());
+  std::vector<EncodedTriple>().swap(pending_);
+  const std::size_t ids = terms_.size();
+  std::vector<EncodedTriple> tmp;
+  counting_sort<&EncodedTriple::o>(all, tmp, ids);
+  counting_sort<&EncodedTriple::p>(tmp, all, ids);
+  counting_sort<&EncodedTriple::s>(all, tmp, ids);
+  tmp.erase(std::unique(tmp.begin(), tmp.end()), tmp.end());
+  spo_ = std::move(tmp);
+  counting_sort<&EncodedTriple::o>(spo_, osp_, ids);
+  counting_sort<&EncodedTriple::p>(osp_, pos_, ids);
+  spo_.shrink_to_fit();
   fan_out_.clear();
   built_.store(true, std::memory_order_release);
 }

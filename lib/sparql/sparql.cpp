@@ -1,7 +1,9 @@
 // The public operations: store set-up, query parsing, evaluation into results, term text.
 #include "sparql/sparql.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <new>
 #include <random>
 #include <unordered_set>
@@ -135,7 +137,39 @@ std::expected<void, Error> load_rdf_xml_into_store(MemoryStore& store, std::stri
   options.blank_node_prefix = fresh_document_prefix();
   // Ontologies in RDF/XML run at about 80 bytes per triple and 200 per distinct term.
   store.reserve(text.size() / 150, text.size() / 60);
-  auto r = rdf::parse_rdf_xml(text, "", [&](const RdfTriple& t) { store.add(t); }, options);
+  const std::string_view prefix = options.blank_node_prefix;
+
+  // The parser numbers the document's blank nodes (the prefix, then a counter), so their ids come from a flat
+  // table by that number; other terms go through the store's dictionary. Consecutive triples mostly share their
+  // subject and often their predicate.
+  std::vector<TermId> blanks;
+  auto id_of = [&](const RdfTerm& t) -> TermId {
+    if (t.is_blank() && t.value.size() > prefix.size() && t.value.size() <= prefix.size() + 10 &&
+        t.value.starts_with(prefix)) {
+      std::size_t n = 0;
+      const auto [end, ec] = std::from_chars(t.value.data() + prefix.size(), t.value.data() + t.value.size(), n);
+      if (ec == std::errc{} && end == t.value.data() + t.value.size()) {
+        if (n >= blanks.size()) blanks.resize(std::max(n + 1, 2 * blanks.size()), rdf::no_term);
+        if (blanks[n] == rdf::no_term) blanks[n] = store.intern(t);
+        return blanks[n];
+      }
+    }
+    return store.intern(t);
+  };
+  RdfTerm subject, predicate = RdfTerm::iri("");
+  TermId subject_id = rdf::no_term, predicate_id = rdf::no_term;
+  const rdf::TermSink sink = [&](const RdfTerm& s, std::string_view p, const RdfTerm& o) {
+    if (subject_id == rdf::no_term || s.kind != subject.kind || s.value != subject.value) {
+      subject = s;
+      subject_id = id_of(s);
+    }
+    if (predicate_id == rdf::no_term || p != predicate.value) {
+      predicate.value.assign(p);
+      predicate_id = store.intern(predicate);
+    }
+    store.add(subject_id, predicate_id, id_of(o));
+  };
+  auto r = rdf::parse_rdf_xml_terms(text, "", sink, options);
   if (!r) return std::unexpected(Error{r.error().display()});
   return {};
 }

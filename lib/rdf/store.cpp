@@ -116,21 +116,15 @@ void MemoryStore::build() const {
   if (built_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
   if (built_.load(std::memory_order_relaxed)) return;
-  // Ids are dense, so each index is a few stable counting sorts, least significant position first: SPO from
-  // scratch, then OSP from SPO by the object, then POS from OSP by the predicate.
-  std::vector<EncodedTriple> all = std::move(spo_);
-  all.insert(all.end(), pending_.begin(), pending_.end());
-  std::vector<EncodedTriple>().swap(pending_);
+  // SPO by one sort (triples arrive mostly grouped by subject); then, since ids are dense, OSP from SPO by one
+  // stable counting sort on the object, and POS from OSP by one on the predicate.
   const std::size_t ids = terms_.size();
-  std::vector<EncodedTriple> tmp;
-  counting_sort<&EncodedTriple::o>(all, tmp, ids);
-  counting_sort<&EncodedTriple::p>(tmp, all, ids);
-  counting_sort<&EncodedTriple::s>(all, tmp, ids);
-  tmp.erase(std::unique(tmp.begin(), tmp.end()), tmp.end());
-  spo_ = std::move(tmp);
+  spo_.insert(spo_.end(), pending_.begin(), pending_.end());
+  std::vector<EncodedTriple>().swap(pending_);
+  std::sort(spo_.begin(), spo_.end(), less_spo);
+  spo_.erase(std::unique(spo_.begin(), spo_.end()), spo_.end());
   counting_sort<&EncodedTriple::o>(spo_, osp_, ids);
   counting_sort<&EncodedTriple::p>(osp_, pos_, ids);
-  spo_.shrink_to_fit();
   fan_out_.clear();
   built_.store(true, std::memory_order_release);
 }

@@ -104,7 +104,8 @@ void MemoryStore::add(const RdfTriple& triple) {
 
 void MemoryStore::add(TermId s, TermId p, TermId o) {
   pending_.push_back({s, p, o});
-  built_ = false;
+  // Adding and reading do not overlap, so the flag needs no fence here; build() takes the lock.
+  built_.store(false, std::memory_order_relaxed);
 }
 
 std::size_t MemoryStore::size() const {

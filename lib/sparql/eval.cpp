@@ -2,7 +2,9 @@
 #include "sparql/eval.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <fmt/format.h>
@@ -190,7 +192,12 @@ Table Evaluator::eval(const Pattern& p, const TermId* seed) {
       return out;
     }
     case PatternKind::Slice: {
+      // A basic graph pattern straight under the slice stops once it has the rows the slice keeps.
+      const Pattern* inner = p.a->kind == PatternKind::Project ? p.a->a.get() : p.a.get();
+      if (p.limit >= 0 && inner->kind == PatternKind::Bgp)
+        bgp_row_cap_ = static_cast<std::size_t>(p.offset) + static_cast<std::size_t>(p.limit);
       Table in = eval(*p.a, seed);
+      bgp_row_cap_ = no_cap;
       std::size_t n = in.size();
       std::size_t first = std::min<std::size_t>(n, static_cast<std::size_t>(p.offset));
       std::size_t last = p.limit < 0 ? n : std::min<std::size_t>(n, first + static_cast<std::size_t>(p.limit));
@@ -204,6 +211,7 @@ Table Evaluator::eval(const Pattern& p, const TermId* seed) {
 // ---- basic graph patterns -------------------------------------------------------------------------------------
 
 Table Evaluator::eval_bgp(const std::vector<TriplePattern>& triples, const TermId* seed) {
+  const std::size_t cap = std::exchange(bgp_row_cap_, no_cap);
   Table cur{width_, {}};
   cur.push(seed);
   if (triples.empty()) return cur;
@@ -271,15 +279,18 @@ Table Evaluator::eval_bgp(const std::vector<TriplePattern>& triples, const TermI
       if (enc[best_k].at[j].var >= 0) bound[enc[best_k].at[j].var] = true;
   }
 
-  for (std::size_t k : order) {
-    const Encoded& e = enc[k];
+  for (std::size_t step = 0; step < order.size(); ++step) {
+    const Encoded& e = enc[order[step]];
+    // Only the last step may stop early: a row of an earlier one can still fail a later pattern.
+    const std::size_t keep = step + 1 == order.size() ? cap : no_cap;
     Table next{width_, {}};
-    for (std::size_t i = 0; i < cur.size(); ++i) {
+    for (std::size_t i = 0; i < cur.size() && next.size() < keep; ++i) {
       const TermId* r = cur.row(i);
       TermId ids[3];
       for (int j = 0; j < 3; ++j) ids[j] = e.at[j].var >= 0 ? r[e.at[j].var] : e.at[j].id;
       if (ids[0] >= first_local_ || ids[1] >= first_local_ || ids[2] >= first_local_) continue;
       for (const auto& t : store_.match(ids[0], ids[1], ids[2])) {
+        if (next.size() >= keep) break;
         TermId got[3] = {t.s, t.p, t.o};
         std::size_t at = next.cells.size();
         next.push(r);

@@ -104,6 +104,9 @@ class Evaluator {
   const Query& query_;
   EvalOptions options_;
   std::size_t made_bytes_ = 0;
+  // Set by a slice for the basic graph pattern right under it: the most rows it needs.
+  static constexpr std::size_t no_cap = static_cast<std::size_t>(-1);
+  std::size_t bgp_row_cap_ = no_cap;
   std::size_t width_;
   TermId first_local_;
   std::deque<RdfTerm> local_terms_;

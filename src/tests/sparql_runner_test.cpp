@@ -193,12 +193,14 @@ TEST(RunSparql, BoundsFailWithAHintToAddLimit) {
   few_made.evaluation.max_made_bytes = 10'000;
   // 6^4 rows of 12 terms, about 1 MB of JSON.
   const std::string many = "SELECT * WHERE { ?a ?b ?c . ?d ?e ?f . ?g ?h ?i . ?j ?k ?l }";
+  // 6^3 rows of 9 cells in its last table.
+  const std::string three = "SELECT * WHERE { ?a ?b ?c . ?d ?e ?f . ?g ?h ?i }";
   const Case cases[] = {
       // 6 rows, each with the 100 KB name of its variable.
       {"a long variable name counts per row", "SELECT ?" + wide_name + " WHERE { ?" + wide_name + " ?p ?o }",
        small_answer},
       {"the answer's bytes", many, small_answer},
-      {"intermediate tables", many, few_cells},
+      {"intermediate tables", three, few_cells},
       {"made terms", "SELECT ?z WHERE { ?a ?b ?c . ?d ?e ?f BIND(CONCAT(STR(?c), STR(?f)) AS ?z) }", few_made},
   };
   for (const auto& c : cases) {
@@ -210,6 +212,14 @@ TEST(RunSparql, BoundsFailWithAHintToAddLimit) {
   }
   auto limited = run_sparql({data}, many + " LIMIT 2", small_answer);
   EXPECT_TRUE(limited) << limited.error().display();
+  // The pattern stops at the rows the slice keeps, so LIMIT also keeps the last table small.
+  auto sliced = run_sparql({data}, three + " LIMIT 2", few_cells);
+  ASSERT_TRUE(sliced) << sliced.error().display();
+  auto unsliced = run_sparql({data}, three, SparqlLimits{});
+  ASSERT_TRUE(unsliced);
+  const auto rows = [](const std::string& text) { return nlohmann::json::parse(text)["results"]["bindings"]; };
+  const auto all = rows(*unsliced);
+  EXPECT_EQ(rows(*sliced), nlohmann::json({all[0], all[1]}));
 }
 
 }  // namespace

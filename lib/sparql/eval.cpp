@@ -2,7 +2,6 @@
 #include "sparql/eval.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -282,15 +281,15 @@ Table Evaluator::eval_bgp(const std::vector<TriplePattern>& triples, const TermI
   for (std::size_t step = 0; step < order.size(); ++step) {
     const Encoded& e = enc[order[step]];
     // Only the last step may stop early: a row of an earlier one can still fail a later pattern.
-    const std::size_t keep = step + 1 == order.size() ? cap : no_cap;
+    const std::size_t keep = step + 1 == order.size() && cap != no_cap ? cap * width_ : no_cap;  // in cells
     Table next{width_, {}};
-    for (std::size_t i = 0; i < cur.size() && next.size() < keep; ++i) {
+    for (std::size_t i = 0; i < cur.size() && next.cells.size() < keep; ++i) {
       const TermId* r = cur.row(i);
       TermId ids[3];
       for (int j = 0; j < 3; ++j) ids[j] = e.at[j].var >= 0 ? r[e.at[j].var] : e.at[j].id;
       if (ids[0] >= first_local_ || ids[1] >= first_local_ || ids[2] >= first_local_) continue;
       for (const auto& t : store_.match(ids[0], ids[1], ids[2])) {
-        if (next.size() >= keep) break;
+        if (next.cells.size() >= keep) break;
         TermId got[3] = {t.s, t.p, t.o};
         std::size_t at = next.cells.size();
         next.push(r);

@@ -31,6 +31,19 @@ inline std::string corpus_path(const std::string& name) {
   return out;
 }
 
+// The path of the scale-series file NAME (e.g. "galen-x8.rdf") in the build folder's scale/, running
+// make-scale-series once when the file is missing.
+inline std::string scale_path(const std::string& name) {
+  const std::filesystem::path dir = TAVORO_SCALE_DIR;
+  const std::filesystem::path file = dir / name;
+  if (!std::filesystem::exists(file)) {
+    const std::string maker = (dir.parent_path() / "bench" / "make-scale-series").string();
+    const std::string cmd = "'" + maker + "' --out '" + dir.string() + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot make the scale series into %s\n", dir.c_str());
+  }
+  return file.string();
+}
+
 // The text of ontologies/NAME, read once per process.
 inline const std::string& document(const std::string& name) {
   static std::map<std::string, std::string> texts;

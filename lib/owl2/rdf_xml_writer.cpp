@@ -1,5 +1,8 @@
 // RDF/XML output: the forward mapping's graph, one description element per subject, streamed through a buffer.
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -15,8 +18,6 @@ using namespace rdfvocab;
 
 namespace {
 
-constexpr std::size_t kChunk = 8192;
-
 bool name_start(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
 bool name_char(unsigned char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
@@ -31,20 +32,28 @@ std::pair<std::string_view, std::string_view> split_qname(std::string_view iri) 
   return {iri.substr(0, i), iri.substr(i)};
 }
 
+// Bytes gathered in a fixed buffer by plain copies and handed to the sink a buffer at a time.
 class XmlOut {
  public:
-  explicit XmlOut(ByteSink& sink) : sink_(sink) { buf_.reserve(kChunk * 2); }
+  explicit XmlOut(ByteSink& sink) : sink_(sink), buf_(new char[kBuffer]) {}
 
   bool ok() const { return ok_; }
   const std::string& error_text() const { return error_; }
 
   void raw(std::string_view s) {
-    buf_.append(s);
-    if (buf_.size() >= kChunk) flush();
+    if (s.size() > kBuffer - used_) {
+      flush();
+      if (s.size() > kBuffer) {
+        if (ok_ && !sink_.write(s)) fail_io();
+        return;
+      }
+    }
+    std::memcpy(buf_.get() + used_, s.data(), s.size());
+    used_ += s.size();
   }
   void flush() {
-    if (!buf_.empty() && ok_ && !sink_.write(buf_)) fail_io();
-    buf_.clear();
+    if (used_ > 0 && ok_ && !sink_.write(std::string_view(buf_.get(), used_))) fail_io();
+    used_ = 0;
   }
 
   // Appends `s` escaped for element content (attribute = false) or a double-quoted attribute value.
@@ -52,6 +61,7 @@ class XmlOut {
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c > '>') continue;
       const char* rep = nullptr;
       switch (c) {
         case '&': rep = "&amp;"; break;
@@ -68,24 +78,26 @@ class XmlOut {
           }
       }
       if (!rep) continue;
-      buf_.append(s.substr(start, i - start));
-      buf_.append(rep);
+      raw(s.substr(start, i - start));
+      raw(rep);
       start = i + 1;
     }
-    buf_.append(s.substr(start));
-    if (buf_.size() >= kChunk) flush();
+    raw(s.substr(start));
   }
 
   bool invalid_text() const { return invalid_; }
 
  private:
+  static constexpr std::size_t kBuffer = 1 << 14;
+
   void fail_io() {
     ok_ = false;
     error_ = "could not write the RDF/XML document";
   }
 
   ByteSink& sink_;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t used_ = 0;
   bool ok_ = true;
   bool invalid_ = false;
   std::string error_;
@@ -94,13 +106,22 @@ class XmlOut {
 struct Writer {
   const RdfOutGraph& g;
   XmlOut out;
-  std::string number;
 
-  Writer(const RdfOutGraph& graph, ByteSink& sink) : g(graph), out(sink) {}
+  Writer(const RdfOutGraph& graph, ByteSink& sink) : g(graph), out(sink), split_at(graph.iris.size(), 0) {}
 
   void node_id(std::uint32_t term) {
-    number = "b" + std::to_string(RdfOutGraph::index(term));
-    out.raw(number);
+    char buf[16] = {'b'};
+    const auto end = std::to_chars(buf + 1, buf + sizeof buf, RdfOutGraph::index(term)).ptr;
+    out.raw(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+  }
+
+  // The split of each IRI into namespace and local name, made once per IRI: predicates and types repeat a lot.
+  std::vector<std::uint32_t> split_at;  // namespace length + 1; 0 when not split yet
+  std::pair<std::string_view, std::string_view> split(std::uint32_t term) {
+    const std::uint32_t i = RdfOutGraph::index(term);
+    const std::string_view iri = g.iris[i];
+    if (split_at[i] == 0) split_at[i] = static_cast<std::uint32_t>(split_qname(iri).first.size()) + 1;
+    return {iri.substr(0, split_at[i] - 1), iri.substr(split_at[i] - 1)};
   }
 
   // The attribute naming `term` as a node: rdf:about or rdf:nodeID (with rdf:resource for objects).
@@ -166,7 +187,7 @@ struct Writer {
       for (std::uint32_t i = b; i < e; ++i) {
         const auto& t = g.triples[order[i]];
         if (t.p != id(V::rdf_type) || RdfOutGraph::kind(t.o) != RdfOutGraph::kIri) continue;
-        auto [ns, name] = split_qname(g.iris[RdfOutGraph::index(t.o)]);
+        auto [ns, name] = split(t.o);
         if (name.empty() || (ns != owl_ns && ns != swrl_ns)) continue;
         typed = i;
         type_prefix = prefix_of(ns);
@@ -179,7 +200,7 @@ struct Writer {
       for (std::uint32_t i = b; i < e; ++i) {
         const auto& t = g.triples[order[i]];
         std::string_view piri = g.iris[RdfOutGraph::index(t.p)];
-        auto [ns, name] = split_qname(piri);
+        auto [ns, name] = split(t.p);
         if (name.empty() || ns.empty()) {
           return std::unexpected(OwlLibraryError{OwlErrorKind::Validity,
                                                  "IRI cannot be written as an RDF/XML property name",

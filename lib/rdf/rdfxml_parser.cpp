@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +22,17 @@
 namespace rdf {
 
 namespace {
+
+// n when `id` is "b" followed by the decimal n without leading zeros.
+std::optional<std::size_t> numbered_node_id(std::string_view id) {
+  if (id.size() < 2 || id.size() > 10 || id[0] != 'b' || (id[1] == '0' && id.size() > 2)) return std::nullopt;
+  std::size_t n = 0;
+  for (char c : id.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
+}
 
 constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNs = "http://www.w3.org/2000/xmlns/";
@@ -183,8 +196,8 @@ struct NsBinding {
 
 class Parser {
  public:
-  Parser(std::string_view base, const TripleSink& sink, const RdfXmlOptions& options)
-      : sink_(sink), options_(options) {
+  Parser(std::string_view base, const TripleSink* sink, const TermSink* term_sink, const RdfXmlOptions& options)
+      : sink_(sink), term_sink_(term_sink), options_(options) {
     bases_.emplace_back(strip_fragment(base));
     langs_.emplace_back();
     ns_.push_back({"xml", std::string(kXmlNs)});
@@ -225,6 +238,7 @@ class Parser {
   bool resolve(std::string_view ref, std::string& out);
   bool id_iri(std::string_view id, std::string& out);
   void fresh_blank(RdfTerm& t);
+  void blank_label(RdfTerm& t, std::size_t n);
   bool node_id_term(std::string_view id, RdfTerm& t);
   void link_to_parent(const RdfTerm& node);
 
@@ -243,7 +257,8 @@ class Parser {
   const std::string& lang() const { return langs_.back(); }
 
   XML_Parser xml_ = nullptr;
-  const TripleSink& sink_;
+  const TripleSink* sink_;     // one of the two is set
+  const TermSink* term_sink_;
   const RdfXmlOptions& options_;
   std::optional<ParseError> error_;
 
@@ -265,6 +280,11 @@ class Parser {
   std::vector<PendingAttr> attrs_;  // the current element's attributes, resolved, namespace declarations left out
 
   std::vector<PendingAttr> prop_attrs_;
+  // rdf:nodeID values: those of the form b<n> (n written without leading zeros, as writers number their nodes)
+  // by n in a flat table holding the blank counter + 1 (0: not seen yet), up to a bound that the document's size
+  // sets; any other by text.
+  std::vector<std::uint32_t> numbered_node_ids_;
+  std::size_t numbered_node_id_bound_ = 0;
   std::unordered_map<std::string, std::string> node_ids_;
   std::unordered_set<std::string> used_ids_;
   std::size_t blank_counter_ = 0;
@@ -286,6 +306,8 @@ void Parser::fail(std::string message) {
 }
 
 std::expected<void, ParseError> Parser::run(std::string_view text) {
+  // A reference to a node takes more than eight bytes of text, so no document numbers more nodes than this.
+  numbered_node_id_bound_ = text.size() / 8 + 1024;
   xml_ = XML_ParserCreate(nullptr);
   if (xml_ == nullptr) return std::unexpected(ParseError{"out of memory", 0, 0});
   struct Free {
@@ -572,11 +594,13 @@ bool Parser::id_iri(std::string_view id, std::string& out) {
   return true;
 }
 
-void Parser::fresh_blank(RdfTerm& t) {
+void Parser::fresh_blank(RdfTerm& t) { blank_label(t, blank_counter_++); }
+
+void Parser::blank_label(RdfTerm& t, std::size_t n) {
   t.kind = TermKind::BlankNode;
   t.value.assign(options_.blank_node_prefix);
   char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, blank_counter_++);
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
   t.value.append(buf, r.ptr);
   t.datatype.clear();
   t.language.clear();
@@ -586,6 +610,19 @@ bool Parser::node_id_term(std::string_view id, RdfTerm& t) {
   if (!is_ncname(id)) {
     failf("rdf:nodeID '{}' is not an XML NCName", id);
     return false;
+  }
+  if (std::optional<std::size_t> n = numbered_node_id(id); n && *n < numbered_node_id_bound_) {
+    if (*n >= numbered_node_ids_.size()) numbered_node_ids_.resize(std::max(*n + 1, 2 * numbered_node_ids_.size()));
+    std::uint32_t& slot = numbered_node_ids_[*n];
+    if (slot != 0) {
+      blank_label(t, slot - 1);
+      return true;
+    }
+    if (blank_counter_ < std::numeric_limits<std::uint32_t>::max()) {
+      slot = static_cast<std::uint32_t>(blank_counter_ + 1);
+      fresh_blank(t);
+      return true;
+    }
   }
   std::string key(id);
   auto it = node_ids_.find(key);
@@ -602,10 +639,14 @@ bool Parser::node_id_term(std::string_view id, RdfTerm& t) {
 }
 
 void Parser::emit(const RdfTerm& s, std::string_view p, const RdfTerm& o) {
+  if (term_sink_ != nullptr) {
+    (*term_sink_)(s, p, o);
+    return;
+  }
   triple_.subject = s;
   triple_.predicate.value.assign(p);
   triple_.object = o;
-  sink_(triple_);
+  (*sink_)(triple_);
 }
 
 void Parser::emit_reified(const Frame& f, const RdfTerm& s, const RdfTerm& o) {
@@ -1015,7 +1056,13 @@ void Parser::text(std::string_view s) {
 
 std::expected<void, ParseError> parse_rdf_xml(std::string_view text, std::string_view base_iri,
                                               const TripleSink& sink, const RdfXmlOptions& options) {
-  Parser p(base_iri, sink, options);
+  Parser p(base_iri, &sink, nullptr, options);
+  return p.run(text);
+}
+
+std::expected<void, ParseError> parse_rdf_xml_terms(std::string_view text, std::string_view base_iri,
+                                                    const TermSink& sink, const RdfXmlOptions& options) {
+  Parser p(base_iri, nullptr, &sink, options);
   return p.run(text);
 }
 

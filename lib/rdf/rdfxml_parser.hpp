@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct RdfXmlOptions {
 // Triples already passed to the sink when an error is found are not taken back.
 std::expected<void, ParseError> parse_rdf_xml(std::string_view text, std::string_view base_iri,
                                               const TripleSink& sink, const RdfXmlOptions& options = {});
+
+// The same, handing over each triple's terms in place (the predicate is an IRI), without making an RdfTriple.
+using TermSink = std::function<void(const RdfTerm& subject, std::string_view predicate, const RdfTerm& object)>;
+std::expected<void, ParseError> parse_rdf_xml_terms(std::string_view text, std::string_view base_iri,
+                                                    const TermSink& sink, const RdfXmlOptions& options = {});
 
 // The same, collecting the triples.
 std::expected<std::vector<RdfTriple>, ParseError> parse_rdf_xml_triples(std::string_view text,

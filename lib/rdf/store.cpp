@@ -30,6 +30,16 @@ std::span<const EncodedTriple> range(const std::vector<EncodedTriple>& index, En
 
 constexpr TermId max_id = ~TermId{0};
 
+// Stable counting sort of `in` into `out` by one position of the triples; ids are below `ids`.
+template <TermId EncodedTriple::*Key>
+void counting_sort(const std::vector<EncodedTriple>& in, std::vector<EncodedTriple>& out, std::size_t ids) {
+  std::vector<std::size_t> start(ids + 1, 0);
+  for (const auto& t : in) ++start[t.*Key + 1];
+  for (std::size_t i = 0; i < ids; ++i) start[i + 1] += start[i];
+  out.resize(in.size());
+  for (const auto& t : in) out[start[t.*Key]++] = t;
+}
+
 }  // namespace
 
 namespace {
@@ -94,7 +104,8 @@ void MemoryStore::add(const RdfTriple& triple) {
 
 void MemoryStore::add(TermId s, TermId p, TermId o) {
   pending_.push_back({s, p, o});
-  built_ = false;
+  // Adding and reading do not overlap, so the flag needs no fence here; build() takes the lock.
+  built_.store(false, std::memory_order_relaxed);
 }
 
 std::size_t MemoryStore::size() const {
@@ -106,15 +117,15 @@ void MemoryStore::build() const {
   if (built_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
   if (built_.load(std::memory_order_relaxed)) return;
+  // SPO by one sort (triples arrive mostly grouped by subject); then, since ids are dense, OSP from SPO by one
+  // stable counting sort on the object, and POS from OSP by one on the predicate.
+  const std::size_t ids = terms_.size();
   spo_.insert(spo_.end(), pending_.begin(), pending_.end());
-  pending_.clear();
-  pending_.shrink_to_fit();
+  std::vector<EncodedTriple>().swap(pending_);
   std::sort(spo_.begin(), spo_.end(), less_spo);
   spo_.erase(std::unique(spo_.begin(), spo_.end()), spo_.end());
-  pos_ = spo_;
-  std::sort(pos_.begin(), pos_.end(), less_pos);
-  osp_ = spo_;
-  std::sort(osp_.begin(), osp_.end(), less_osp);
+  counting_sort<&EncodedTriple::o>(spo_, osp_, ids);
+  counting_sort<&EncodedTriple::p>(osp_, pos_, ids);
   fan_out_.clear();
   built_.store(true, std::memory_order_release);
 }

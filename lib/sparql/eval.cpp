@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include <boost/unordered/unordered_flat_set.hpp>
 #include <fmt/format.h>
@@ -12,6 +13,12 @@
 
 namespace sparql::detail {
 namespace {
+
+// A bound in the unit users read best: whole MiB, else bytes.
+std::string size_text(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) return fmt::format("{} MiB", bytes >> 20);
+  return fmt::format("{} bytes", bytes);
+}
 
 std::size_t hash_ids(const TermId* ids, const std::vector<VarId>& vars) {
   std::size_t h = 0x9e3779b97f4a7c15ULL;
@@ -49,22 +56,34 @@ bool compatible(const TermId* a, const TermId* b, std::size_t width) {
   return true;
 }
 
-Evaluator::Evaluator(const rdf::MemoryStore& store, const Query& query)
+Evaluator::Evaluator(const rdf::MemoryStore& store, const Query& query, const EvalOptions& options)
     : store_(store),
       query_(query),
+      options_(options),
       width_(std::max<std::size_t>(1, query.var_names.size())),
       first_local_(static_cast<TermId>(store.term_count() + 1)) {}
 
 Evaluator::~Evaluator() = default;
 
-void Evaluator::check_size(std::size_t cells) {
-  if (cells > max_table_cells)
-    throw EvalFailure{fmt::format("the query needs more than {} intermediate values; narrow it down", max_table_cells)};
+void Evaluator::check_size(std::size_t cells) const {
+  if (cells > options_.max_table_cells)
+    throw EvalFailure{fmt::format("the query needs more than {} intermediate values; add LIMIT or narrow the "
+                                  "patterns down",
+                                  options_.max_table_cells)};
+}
+
+void Evaluator::count_made(std::size_t bytes) {
+  made_bytes_ += bytes;
+  if (made_bytes_ > options_.max_made_bytes)
+    throw EvalFailure{fmt::format("the query makes more than {} of new values; add LIMIT or narrow the patterns down",
+                                  size_text(options_.max_made_bytes))};
 }
 
 TermId Evaluator::intern(const RdfTerm& term) {
   if (TermId id = store_.find(term); id != no_term) return id;
   if (auto it = local_ids_.find(term); it != local_ids_.end()) return it->second;
+  // The term is kept twice (in the list and as the map's key), with a map slot.
+  count_made(2 * (sizeof(RdfTerm) + term.value.size() + term.datatype.size() + term.language.size()) + 16);
   auto id = static_cast<TermId>(first_local_ + local_terms_.size());
   local_terms_.push_back(term);
   local_ids_.emplace(term, id);
@@ -172,7 +191,12 @@ Table Evaluator::eval(const Pattern& p, const TermId* seed) {
       return out;
     }
     case PatternKind::Slice: {
+      // A basic graph pattern straight under the slice stops once it has the rows the slice keeps.
+      const Pattern* inner = p.a->kind == PatternKind::Project ? p.a->a.get() : p.a.get();
+      if (p.limit >= 0 && inner->kind == PatternKind::Bgp)
+        bgp_row_cap_ = static_cast<std::size_t>(p.offset) + static_cast<std::size_t>(p.limit);
       Table in = eval(*p.a, seed);
+      bgp_row_cap_ = no_cap;
       std::size_t n = in.size();
       std::size_t first = std::min<std::size_t>(n, static_cast<std::size_t>(p.offset));
       std::size_t last = p.limit < 0 ? n : std::min<std::size_t>(n, first + static_cast<std::size_t>(p.limit));
@@ -186,6 +210,7 @@ Table Evaluator::eval(const Pattern& p, const TermId* seed) {
 // ---- basic graph patterns -------------------------------------------------------------------------------------
 
 Table Evaluator::eval_bgp(const std::vector<TriplePattern>& triples, const TermId* seed) {
+  const std::size_t cap = std::exchange(bgp_row_cap_, no_cap);
   Table cur{width_, {}};
   cur.push(seed);
   if (triples.empty()) return cur;
@@ -253,15 +278,18 @@ Table Evaluator::eval_bgp(const std::vector<TriplePattern>& triples, const TermI
       if (enc[best_k].at[j].var >= 0) bound[enc[best_k].at[j].var] = true;
   }
 
-  for (std::size_t k : order) {
-    const Encoded& e = enc[k];
+  for (std::size_t step = 0; step < order.size(); ++step) {
+    const Encoded& e = enc[order[step]];
+    // Only the last step may stop early: a row of an earlier one can still fail a later pattern.
+    const std::size_t keep = step + 1 == order.size() && cap != no_cap ? cap * width_ : no_cap;  // in cells
     Table next{width_, {}};
-    for (std::size_t i = 0; i < cur.size(); ++i) {
+    for (std::size_t i = 0; i < cur.size() && next.cells.size() < keep; ++i) {
       const TermId* r = cur.row(i);
       TermId ids[3];
       for (int j = 0; j < 3; ++j) ids[j] = e.at[j].var >= 0 ? r[e.at[j].var] : e.at[j].id;
       if (ids[0] >= first_local_ || ids[1] >= first_local_ || ids[2] >= first_local_) continue;
       for (const auto& t : store_.match(ids[0], ids[1], ids[2])) {
+        if (next.cells.size() >= keep) break;
         TermId got[3] = {t.s, t.p, t.o};
         std::size_t at = next.cells.size();
         next.push(r);

@@ -54,12 +54,9 @@ struct EvalFailure {
   std::string message;
 };
 
-// The most cells (solutions times variables) one intermediate table may hold: about 256 MB.
-inline constexpr std::size_t max_table_cells = std::size_t{1} << 26;
-
 class Evaluator {
  public:
-  Evaluator(const rdf::MemoryStore& store, const Query& query);
+  Evaluator(const rdf::MemoryStore& store, const Query& query, const EvalOptions& options = {});
   ~Evaluator();
 
   std::size_t width() const { return width_; }
@@ -75,8 +72,10 @@ class Evaluator {
 
   const rdf::MemoryStore& store() const { return store_; }
 
-  // Fails the evaluation when a table or pair list grows past the limit.
-  static void check_size(std::size_t cells);
+  // Fails the evaluation when a table or pair list grows past the bound on cells.
+  void check_size(std::size_t cells) const;
+  // Counts bytes of terms made by the evaluation; fails it past the bound.
+  void count_made(std::size_t bytes);
 
  private:
   Table eval_bgp(const std::vector<TriplePattern>& triples, const TermId* seed);
@@ -103,6 +102,11 @@ class Evaluator {
 
   const rdf::MemoryStore& store_;
   const Query& query_;
+  EvalOptions options_;
+  std::size_t made_bytes_ = 0;
+  // Set by a slice for the basic graph pattern right under it: the most rows it needs.
+  static constexpr std::size_t no_cap = static_cast<std::size_t>(-1);
+  std::size_t bgp_row_cap_ = no_cap;
   std::size_t width_;
   TermId first_local_;
   std::deque<RdfTerm> local_terms_;

@@ -1,7 +1,9 @@
 // The public operations: store set-up, query parsing, evaluation into results, term text.
 #include "sparql/sparql.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <new>
 #include <random>
 #include <unordered_set>
@@ -38,27 +40,8 @@ using detail::Evaluator;
 using detail::Table;
 using detail::TermId;
 
-QueryResults select_results(Evaluator& ev, const detail::Query& q, const Table& t) {
-  QueryResults r;
-  r.kind = QueryResults::Kind::Solutions;
-  for (auto v : q.projection) r.variables.push_back(q.var_names[v]);
-  r.solutions.reserve(t.size());
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    QuerySolution s;
-    s.values.reserve(q.projection.size());
-    for (auto v : q.projection) {
-      TermId id = t.row(i)[v];
-      if (id == rdf::no_term) s.values.emplace_back();
-      else s.values.emplace_back(ev.term(id));
-    }
-    r.solutions.emplace_back(std::move(s));
-  }
-  return r;
-}
-
-QueryResults construct_results(Evaluator& ev, const detail::Query& q, const Table& t) {
-  QueryResults r;
-  r.kind = QueryResults::Kind::Graph;
+std::vector<RdfTriple> construct_triples(Evaluator& ev, const detail::Query& q, const Table& t) {
+  std::vector<RdfTriple> triples;
   std::unordered_set<std::string> seen;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const TermId* row = t.row(i);
@@ -76,15 +59,19 @@ QueryResults construct_results(Evaluator& ev, const detail::Query& q, const Tabl
       RdfTriple triple{std::move(*s), std::move(*p), std::move(*o)};
       std::string key = rdf_term_text(triple.subject) + ' ' + rdf_term_text(triple.predicate) + ' ' +
                         rdf_term_text(triple.object);
-      if (seen.insert(std::move(key)).second) r.triples.emplace_back(std::move(triple));
+      if (seen.contains(key)) continue;
+      // The triple's three terms and its key in the set of those seen.
+      ev.count_made(3 * sizeof(RdfTerm) + 2 * key.size() + 32);
+      seen.insert(std::move(key));
+      triples.push_back(std::move(triple));
     }
   }
-  return r;
+  return triples;
 }
 
-QueryResults describe_results(Evaluator& ev, const rdf::MemoryStore& store, const detail::Query& q, const Table& t) {
-  QueryResults r;
-  r.kind = QueryResults::Kind::Graph;
+std::vector<RdfTriple> describe_triples(Evaluator& ev, const rdf::MemoryStore& store, const detail::Query& q,
+                                        const Table& t) {
+  std::vector<RdfTriple> triples;
   std::vector<TermId> resources;
   std::unordered_set<TermId> queued;
   auto add = [&](TermId id) {
@@ -107,14 +94,41 @@ QueryResults describe_results(Evaluator& ev, const rdf::MemoryStore& store, cons
   // Every triple about each resource, following blank-node objects so that their descriptions come along.
   for (std::size_t k = 0; k < resources.size(); ++k) {
     for (const auto& triple : store.match(resources[k], rdf::no_term, rdf::no_term)) {
-      r.triples.emplace_back(RdfTriple{store.term(triple.s), store.term(triple.p), store.term(triple.o)});
-      if (store.term(triple.o).is_blank()) add(triple.o);
+      const RdfTerm& s = store.term(triple.s);
+      const RdfTerm& p = store.term(triple.p);
+      const RdfTerm& o = store.term(triple.o);
+      ev.count_made(3 * sizeof(RdfTerm) + s.value.size() + p.value.size() + o.value.size() + o.datatype.size());
+      triples.push_back(RdfTriple{s, p, o});
+      if (o.is_blank()) add(triple.o);
     }
   }
-  return r;
+  return triples;
 }
 
 }  // namespace
+
+// What an answer holds: the evaluator (it owns the terms the evaluation made), the solution table and the query.
+struct QueryAnswer::State {
+  std::shared_ptr<const detail::Query> query;
+  std::unique_ptr<Evaluator> evaluator;
+  Table table;
+  std::vector<std::string> variables;
+  std::vector<detail::VarId> columns;  // the table column of each projected variable
+  bool boolean = false;
+  std::vector<RdfTriple> triples;
+};
+
+QueryForm QueryAnswer::form() const { return state_->query->form; }
+const std::vector<std::string>& QueryAnswer::variables() const { return state_->variables; }
+std::size_t QueryAnswer::size() const { return state_->table.size(); }
+bool QueryAnswer::boolean() const { return state_->boolean; }
+const std::vector<RdfTriple>& QueryAnswer::triples() const { return state_->triples; }
+
+const RdfTerm* QueryAnswer::value(std::size_t solution, std::size_t variable) const {
+  const TermId id = state_->table.row(solution)[state_->columns[variable]];
+  return id == rdf::no_term ? nullptr : &state_->evaluator->term(id);
+}
+
 
 std::expected<std::unique_ptr<MemoryStore>, Error> new_memory_store() { return std::make_unique<MemoryStore>(); }
 
@@ -123,7 +137,39 @@ std::expected<void, Error> load_rdf_xml_into_store(MemoryStore& store, std::stri
   options.blank_node_prefix = fresh_document_prefix();
   // Ontologies in RDF/XML run at about 80 bytes per triple and 200 per distinct term.
   store.reserve(text.size() / 150, text.size() / 60);
-  auto r = rdf::parse_rdf_xml(text, "", [&](const RdfTriple& t) { store.add(t); }, options);
+  const std::string_view prefix = options.blank_node_prefix;
+
+  // The parser numbers the document's blank nodes (the prefix, then a counter), so their ids come from a flat
+  // table by that number; other terms go through the store's dictionary. Consecutive triples mostly share their
+  // subject and often their predicate.
+  std::vector<TermId> blanks;
+  auto id_of = [&](const RdfTerm& t) -> TermId {
+    if (t.is_blank() && t.value.size() > prefix.size() && t.value.size() <= prefix.size() + 10 &&
+        t.value.starts_with(prefix)) {
+      std::size_t n = 0;
+      const auto [end, ec] = std::from_chars(t.value.data() + prefix.size(), t.value.data() + t.value.size(), n);
+      if (ec == std::errc{} && end == t.value.data() + t.value.size()) {
+        if (n >= blanks.size()) blanks.resize(std::max(n + 1, 2 * blanks.size()), rdf::no_term);
+        if (blanks[n] == rdf::no_term) blanks[n] = store.intern(t);
+        return blanks[n];
+      }
+    }
+    return store.intern(t);
+  };
+  RdfTerm subject, predicate = RdfTerm::iri("");
+  TermId subject_id = rdf::no_term, predicate_id = rdf::no_term;
+  const rdf::TermSink sink = [&](const RdfTerm& s, std::string_view p, const RdfTerm& o) {
+    if (subject_id == rdf::no_term || s.kind != subject.kind || s.value != subject.value) {
+      subject = s;
+      subject_id = id_of(s);
+    }
+    if (predicate_id == rdf::no_term || p != predicate.value) {
+      predicate.value.assign(p);
+      predicate_id = store.intern(predicate);
+    }
+    store.add(subject_id, predicate_id, id_of(o));
+  };
+  auto r = rdf::parse_rdf_xml_terms(text, "", sink, options);
   if (!r) return std::unexpected(Error{r.error().display()});
   return {};
 }
@@ -138,31 +184,74 @@ std::expected<ParsedQuery, Error> parse_sparql_query(std::string_view text, cons
   return ParsedQuery{std::make_shared<const detail::Query>(std::move(*query))};
 }
 
-std::expected<QueryResults, Error> evaluate_query(const MemoryStore& store, const ParsedQuery& parsed) {
+std::expected<QueryAnswer, Error> evaluate_query_answer(const MemoryStore& store, const ParsedQuery& parsed,
+                                                        const EvalOptions& options) {
   if (!parsed.query) return std::unexpected(Error{"no query"});
   const detail::Query& q = *parsed.query;
   if (q.has_dataset) return std::unexpected(Error{"FROM and FROM NAMED are not supported: the store has one default graph"});
   try {
-    Evaluator ev(store, q);
+    auto state = std::make_shared<QueryAnswer::State>();
+    state->query = parsed.query;
+    state->evaluator = std::make_unique<Evaluator>(store, q, options);
+    Evaluator& ev = *state->evaluator;
     std::vector<TermId> seed(ev.width(), rdf::no_term);
     Table t = ev.eval(*q.pattern, seed.data());
     switch (q.form) {
-      case QueryForm::Select: return select_results(ev, q, t);
-      case QueryForm::Ask: {
-        QueryResults r;
-        r.kind = QueryResults::Kind::Boolean;
-        r.boolean = t.size() > 0;
-        return r;
-      }
-      case QueryForm::Construct: return construct_results(ev, q, t);
-      case QueryForm::Describe: return describe_results(ev, store, q, t);
+      case QueryForm::Select:
+        for (auto v : q.projection) {
+          state->variables.push_back(q.var_names[v]);
+          state->columns.push_back(v);
+        }
+        state->table = std::move(t);
+        break;
+      case QueryForm::Ask: state->boolean = t.size() > 0; break;
+      case QueryForm::Construct: state->triples = construct_triples(ev, q, t); break;
+      case QueryForm::Describe: state->triples = describe_triples(ev, store, q, t); break;
     }
+    return QueryAnswer(std::move(state));
   } catch (const detail::EvalFailure& f) {
     return std::unexpected(Error{f.message});
   } catch (const std::bad_alloc&) {
-    return std::unexpected(Error{"out of memory while evaluating the query"});
+    return std::unexpected(Error{"out of memory while evaluating the query; add LIMIT or narrow the patterns down"});
   }
-  return std::unexpected(Error{"unknown query form"});
+}
+
+std::expected<QueryResults, Error> evaluate_query(const MemoryStore& store, const ParsedQuery& parsed,
+                                                  const EvalOptions& options) {
+  auto answer = evaluate_query_answer(store, parsed, options);
+  if (!answer) return std::unexpected(answer.error());
+  QueryResults r;
+  try {
+    switch (answer->form()) {
+      case QueryForm::Select:
+        r.kind = QueryResults::Kind::Solutions;
+        r.variables = answer->variables();
+        r.solutions.reserve(answer->size());
+        for (std::size_t i = 0; i < answer->size(); ++i) {
+          QuerySolution s;
+          s.values.reserve(r.variables.size());
+          for (std::size_t v = 0; v < r.variables.size(); ++v) {
+            const RdfTerm* term = answer->value(i, v);
+            if (term) s.values.emplace_back(*term);
+            else s.values.emplace_back();
+          }
+          r.solutions.emplace_back(std::move(s));
+        }
+        break;
+      case QueryForm::Ask:
+        r.kind = QueryResults::Kind::Boolean;
+        r.boolean = answer->boolean();
+        break;
+      case QueryForm::Construct:
+      case QueryForm::Describe:
+        r.kind = QueryResults::Kind::Graph;
+        for (const auto& t : answer->triples()) r.triples.emplace_back(t);
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(Error{"out of memory while copying the answer; add LIMIT or narrow the patterns down"});
+  }
+  return r;
 }
 
 std::string rdf_term_text(const RdfTerm& term) {

@@ -8,10 +8,10 @@ namespace tavoro {
 
 namespace {
 
+// Written in place: a SPARQL answer may be hundreds of MB.
 void write_line(std::FILE* stream, std::string_view text) {
-  std::string line(text);
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fputc('\n', stream);
 }
 
 }  // namespace

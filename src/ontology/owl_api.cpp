@@ -50,7 +50,10 @@ std::expected<void, OntologyError> LoadedOntology::save() {
 
 std::expected<std::string, OntologyError> LoadedOntology::to_rdf_xml() const {
   const owl2::ComponentIndex index = owl2::index_components_by_kind(ontology);
+  // Room for the text at once (ontologies run at about 350 bytes per component): pages that stay unused cost
+  // nothing, and a growing string would copy the text several times.
   std::string out;
+  out.reserve(ontology.size() * 512 + 4096);
   owl2::StringSink sink(out);
   if (auto written = owl2::write_rdf_xml(index, sink); !written)
     return std::unexpected(OntologyError::parse(written.error().display()));

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sparql/json_answer.hpp"
 #include "sparql/runner.hpp"
 
 namespace tavoro {
@@ -91,6 +92,134 @@ TEST(RunSparql, FailureTexts) {
   EXPECT_TRUE(answer({data}, "SELECT ?s WHERE { ?s ex:p ?o }").starts_with("error: OWL parse error: SPARQL parse error: "));
   const auto broken = answer({data, "<rdf:RDF", data}, "ASK {}");
   EXPECT_TRUE(broken.starts_with("error: OWL parse error: RDF load error: ")) << broken;
+}
+
+// The answer as the JSON library writes the whole tree: the reference that the row-by-row writer must match byte for
+// byte.
+std::string tree_json(const sparql::QueryResults& results) {
+  using Json = nlohmann::json;
+  auto term_object = [](const rdf::RdfTerm& t) {
+    Json o = Json::object();
+    o["type"] = t.is_iri() ? "uri" : t.is_blank() ? "bnode" : "literal";
+    o["value"] = t.value;
+    if (t.is_literal() && !t.language.empty()) o["xml:lang"] = t.language;
+    else if (t.is_literal() && !t.datatype.empty() && t.datatype != "http://www.w3.org/2001/XMLSchema#string")
+      o["datatype"] = t.datatype;
+    return o;
+  };
+  Json answer = Json::object();
+  switch (results.kind) {
+    case sparql::QueryResults::Kind::Solutions: {
+      Json bindings = Json::array();
+      for (const auto& s : results.solutions) {
+        Json binding = Json::object();
+        for (std::size_t i = 0; i < results.variables.size(); ++i)
+          if (s->values[i]) binding[results.variables[i]] = term_object(*s->values[i]);
+        bindings.push_back(std::move(binding));
+      }
+      answer["head"] = Json{{"vars", results.variables}};
+      answer["results"] = Json{{"bindings", std::move(bindings)}};
+      break;
+    }
+    case sparql::QueryResults::Kind::Boolean:
+      answer["boolean"] = results.boolean;
+      answer["head"] = Json::object();
+      break;
+    case sparql::QueryResults::Kind::Graph: {
+      Json triples = Json::array();
+      for (const auto& t : results.triples)
+        triples.push_back(sparql::rdf_term_text(t->subject) + " " + sparql::rdf_term_text(t->predicate) + " " +
+                          sparql::rdf_term_text(t->object));
+      answer["head"] = Json::object();
+      answer["triples"] = std::move(triples);
+      break;
+    }
+  }
+  return answer.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+TEST(AnswerJson, MatchesTheWholeTreeWriter) {
+  const std::string tricky = doc(
+      "<rdf:Description rdf:about=\"http://x/c\"><ex:label xml:lang=\"fr-CA\">\u00e9t\u00e9 \u2603</ex:label>"
+      "<ex:link rdf:nodeID=\"k\"/><ex:d rdf:datatype=\"http://www.w3.org/2001/XMLSchema#date\">2024-01-01</ex:d>"
+      "<ex:t>tab\there &amp; back\\slash &#x7F;</ex:t></rdf:Description>"
+      "<rdf:Description rdf:nodeID=\"k\"><ex:label>blank</ex:label></rdf:Description>");
+  auto store = sparql::new_memory_store();
+  ASSERT_TRUE(sparql::load_rdf_xml_into_store(**store, data));
+  ASSERT_TRUE(sparql::load_rdf_xml_into_store(**store, tricky));
+  const char* queries[] = {
+      "SELECT * WHERE { ?s ?p ?o }",
+      "SELECT ?o ?s WHERE { ?s <http://x/label> ?o OPTIONAL { ?s <http://x/none> ?u } }",
+      "SELECT ?z ?\u00e9 ?a WHERE { ?a <http://x/t> ?t BIND(CONCAT(?t, \"\\u0001\\\"\\n\\r\") AS ?z) "
+      "BIND(STRLEN(?t) AS ?\u00e9) }",
+      "SELECT * WHERE { }",
+      "SELECT ?x WHERE { ?x <http://x/none> ?y }",
+      "SELECT ?x WHERE { VALUES ?x { UNDEF } }",
+      "ASK { ?s <http://x/label> \"bee\" }",
+      "ASK { ?s <http://x/label> \"wasp\" }",
+      "CONSTRUCT { ?s <http://x/said> ?o } WHERE { ?s ?p ?o FILTER(isLiteral(?o)) }",
+      "CONSTRUCT { ?s <http://x/said> ?o } WHERE { ?s <http://x/none> ?o }",
+      "DESCRIBE <http://x/c>",
+  };
+  for (const char* text : queries) {
+    SCOPED_TRACE(text);
+    auto query = sparql::parse_sparql_query(text);
+    ASSERT_TRUE(query) << query.error().message;
+    auto answer = sparql::evaluate_query_answer(**store, *query);
+    auto results = sparql::evaluate_query(**store, *query);
+    ASSERT_TRUE(answer && results);
+    std::string streamed;
+    write_answer_json(*answer, streamed);
+    EXPECT_EQ(streamed, tree_json(*results));
+    EXPECT_EQ(answer_json_size(*answer, streamed.size()), streamed.size());
+    EXPECT_EQ(answer_json_size(*answer, streamed.size() - 1), std::nullopt);
+  }
+}
+
+// Every bound fails the run with an evaluation error that tells the user to add LIMIT, and leaves room for the
+// same query with a LIMIT.
+TEST(RunSparql, BoundsFailWithAHintToAddLimit) {
+  const std::string wide_name(100'000, 'v');
+  struct Case {
+    const char* name;
+    std::string query;
+    SparqlLimits limits;
+  };
+  SparqlLimits small_answer;
+  small_answer.max_answer_bytes = 100'000;
+  SparqlLimits few_cells;
+  few_cells.evaluation.max_table_cells = 1000;
+  SparqlLimits few_made;
+  few_made.evaluation.max_made_bytes = 10'000;
+  // 6^4 rows of 12 terms, about 1 MB of JSON.
+  const std::string many = "SELECT * WHERE { ?a ?b ?c . ?d ?e ?f . ?g ?h ?i . ?j ?k ?l }";
+  // 6^3 rows of 9 cells in its last table.
+  const std::string three = "SELECT * WHERE { ?a ?b ?c . ?d ?e ?f . ?g ?h ?i }";
+  const Case cases[] = {
+      // 6 rows, each with the 100 KB name of its variable.
+      {"a long variable name counts per row", "SELECT ?" + wide_name + " WHERE { ?" + wide_name + " ?p ?o }",
+       small_answer},
+      {"the answer's bytes", many, small_answer},
+      {"intermediate tables", three, few_cells},
+      {"made terms", "SELECT ?z WHERE { ?a ?b ?c . ?d ?e ?f BIND(CONCAT(STR(?c), STR(?f)) AS ?z) }", few_made},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = run_sparql({data}, c.query, c.limits);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().display().starts_with("OWL parse error: SPARQL evaluation error: ")) << r.error().display();
+    EXPECT_NE(r.error().display().find("add LIMIT"), std::string::npos) << r.error().display();
+  }
+  auto limited = run_sparql({data}, many + " LIMIT 2", small_answer);
+  EXPECT_TRUE(limited) << limited.error().display();
+  // The pattern stops at the rows the slice keeps, so LIMIT also keeps the last table small.
+  auto sliced = run_sparql({data}, three + " LIMIT 2", few_cells);
+  ASSERT_TRUE(sliced) << sliced.error().display();
+  auto unsliced = run_sparql({data}, three, SparqlLimits{});
+  ASSERT_TRUE(unsliced);
+  const auto rows = [](const std::string& text) { return nlohmann::json::parse(text)["results"]["bindings"]; };
+  const auto all = rows(*unsliced);
+  EXPECT_EQ(rows(*sliced), nlohmann::json({all[0], all[1]}));
 }
 
 }  // namespace

@@ -53,7 +53,10 @@ ToolResult text_or_error(std::expected<T, OntologyError> r) {
 }  // namespace
 
 mcp::CallToolResult text_result(std::string text) {
-  return mcp::call_tool_result({mcp::text_content(std::move(text))});
+  // Not a braced list: its elements would be copied, and a SPARQL answer may be hundreds of MB.
+  std::vector<mcp::TextContent> blocks;
+  blocks.push_back(mcp::text_content(std::move(text)));
+  return mcp::call_tool_result(std::move(blocks));
 }
 
 mcp::CallToolResult text_lines_result(std::vector<std::string> lines) {

@@ -19,7 +19,7 @@ Task<ToolResult> run_sparql_query(SharedManager manager, SparqlQuery args) {
       documents.push_back(std::move(*text));
     }
   }
-  auto answer = run_sparql(documents, args.query);
+  auto answer = run_sparql(std::move(documents), args.query);
   if (!answer) co_return std::unexpected(ToolCallError::ontology(answer.error()));
   co_return text_result(std::move(*answer));
 }

@@ -89,7 +89,8 @@ std::expected<FileText, IoError> read_regular_file(const fs::path& p, std::uint6
   FileText out;
   out.stamp = stamp_of(st);
   std::string& text = out.text;
-  text.resize(static_cast<std::size_t>(st.st_size));
+  // One byte more than the file, so that the read which finds its end does not regrow (and copy) the text.
+  text.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t got = 0;
   for (;;) {
     if (got == text.size()) {

@@ -154,6 +154,24 @@ TEST(RdfXmlParser, BlankNodeLabelsAreFreshPerDocumentAndConsistentForNodeIds) {
   }
 }
 
+// Numbered ids (b<n>) take a faster road than other ids; they must name the same nodes all the same.
+TEST(RdfXmlParser, NumberedNodeIdsNameOneNodeEachWhateverTheirSpelling) {
+  const std::string text = doc(
+      "<rdf:Description rdf:nodeID='b7'><ex:p rdf:nodeID='b07'/><ex:p rdf:nodeID='b1'/></rdf:Description>"
+      "<rdf:Description rdf:nodeID='b1'><ex:p rdf:nodeID='b7'/><ex:p rdf:nodeID='b99999999'/></rdf:Description>"
+      "<rdf:Description rdf:nodeID='b07'><ex:p rdf:nodeID='b99999999'/></rdf:Description>");
+  auto r = rdf::parse_rdf_xml_triples(text, "");
+  ASSERT_TRUE(r) << r.error().display();
+  ASSERT_EQ(r->size(), 5u);
+  const auto& t = *r;
+  const auto b7 = t[0].subject, b07 = t[0].object, b1 = t[1].object, big = t[3].object;
+  EXPECT_EQ(std::set<std::string>({b7.value, b07.value, b1.value, big.value}).size(), 4u);
+  EXPECT_EQ(t[2].subject, b1);
+  EXPECT_EQ(t[2].object, b7);
+  EXPECT_EQ(t[4].subject, b07);
+  EXPECT_EQ(t[4].object, big);
+}
+
 TEST(RdfXmlParser, LanguageReachesPropertyAttributesAndCanBeReset) {
   const std::string text = doc(
       "<rdf:Description rdf:about='http://e/s' xml:lang='en' ex:a='one'>"

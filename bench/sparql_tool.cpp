@@ -1,0 +1,139 @@
+// The sparql_query tool's per-call path on a file already loaded, phase by phase: rendering the ontology as
+// RDF/XML (under the store's lock in `serve`), parsing that text into a fresh store, building its indexes,
+// evaluating, writing the JSON answer; then whole tool calls through run_sparql_query.
+//
+//   bench_sparql_tool [--repeat N] [FILE...]
+//
+// Without files it measures galen-el.rdf (unpacked into ./bench-tmp) and the scale series' galen-x8.rdf (made by
+// make-scale-series when missing). Queries: Q1 COUNT(*) of all triples, Q3 ?c rdfs:subClassOf+ ?d. Each figure is
+// the median of N runs (default 3); the peak resident set of the process is printed at the end.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "corpus.hpp"
+#include "ontology/manager.hpp"
+#include "sparql/runner.hpp"
+#include "sparql/sparql.hpp"
+#include "tools/functions.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+tavoro::ToolResult run_task(tavoro::Task<tavoro::ToolResult> task) {
+  boost::asio::io_context io;
+  auto result = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
+  io.run();
+  return result.get();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+constexpr const char* q1 = "SELECT (COUNT(*) AS ?n) WHERE { ?s ?p ?o }";
+constexpr const char* q3 =
+    "PREFIX rdfs: <http://www.w3.org/2000/01/rdf-schema#>\nSELECT ?c ?d WHERE { ?c rdfs:subClassOf+ ?d }";
+
+template <class Run>
+void report(const char* what, int repeat, Run&& run) {
+  std::vector<double> times;
+  for (int i = 0; i < repeat; ++i) {
+    const auto t0 = Clock::now();
+    run();
+    times.push_back(seconds_since(t0));
+  }
+  std::printf("  %-34s median %.3f s  best %.3f s\n", what, median(times),
+              *std::min_element(times.begin(), times.end()));
+}
+
+bool measure(const std::string& path, int repeat) {
+  tavoro::OntologyManager manager;
+  const auto t0 = Clock::now();
+  auto entry = manager.get_or_load(path, false, false);
+  if (!entry) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), entry.error().display().c_str());
+    return false;
+  }
+  std::printf("%s: loaded in %.3f s\n", path.c_str(), seconds_since(t0));
+
+  std::string text;
+  report("render RDF/XML", repeat, [&] { text = *(*entry)->to_rdf_xml(); });
+  std::printf("  (%zu bytes of RDF/XML)\n", text.size());
+
+  std::unique_ptr<sparql::MemoryStore> store;
+  report("parse into a fresh store", repeat, [&] {
+    store = std::move(*sparql::new_memory_store());
+    if (auto r = sparql::load_rdf_xml_into_store(*store, text); !r) std::fprintf(stderr, "%s\n", r.error().message.c_str());
+  });
+  report("build the indexes", repeat, [&] {
+    store = std::move(*sparql::new_memory_store());
+    (void)sparql::load_rdf_xml_into_store(*store, text);
+    const auto t1 = Clock::now();
+    store->size();
+    std::printf("    indexes %.3f s, %zu triples\n", seconds_since(t1), store->size());
+  });
+  for (auto [name, query] : {std::pair{"Q1", q1}, std::pair{"Q3", q3}}) {
+    auto parsed = sparql::parse_sparql_query(query);
+    std::size_t rows = 0;
+    report((std::string("evaluate ") + name).c_str(), repeat, [&] {
+      auto r = sparql::evaluate_query(*store, *parsed);
+      rows = r ? r->solutions.size() : 0;
+    });
+    std::printf("  (%zu rows)\n", rows);
+    std::size_t bytes = 0;
+    report((std::string("run_sparql ") + name + " (parse to JSON)").c_str(), repeat, [&] {
+      auto r = tavoro::run_sparql({text}, query);
+      bytes = r ? r->size() : 0;
+    });
+    std::printf("  (%zu bytes of JSON)\n", bytes);
+  }
+  store.reset();
+
+  auto shared = tavoro::new_shared_manager();
+  for (auto [name, query] : {std::pair{"Q1", q1}, std::pair{"Q3", q3}}) {
+    tavoro::SparqlQuery args{{path}, query};
+    // The first call loads the file; it is not timed.
+    bool ok = run_task(tavoro::run_sparql_query(shared, args)).has_value();
+    report((std::string("tool call ") + name).c_str(), repeat, [&] {
+      ok = run_task(tavoro::run_sparql_query(shared, args)).has_value() && ok;
+    });
+    if (!ok) std::fprintf(stderr, "  a tool call failed\n");
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 3;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--repeat" && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) files = {bench::corpus_path("galen-el.rdf"), bench::scale_path("galen-x8.rdf")};
+  bool ok = true;
+  for (const auto& f : files) ok = measure(f, repeat) && ok;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident set: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  return ok ? 0 : 1;
+}

@@ -32,6 +32,7 @@ class ComponentGroup {
 
  private:
   friend ComponentIndex index_components_by_kind(const ComponentSet& set);
+  friend class ComponentOrder;
   std::vector<const AnnotatedComponent*> items_;
 };
 

@@ -21,8 +21,7 @@ class FileSink final : public owl2::ByteSink {
 
 std::expected<void, OntologyError> LoadedOntology::save() {
   forget_renderings();
-  // The set is shared by reference-counted parts, so indexing a copy costs little beyond the index itself.
-  const owl2::ComponentIndex index = owl2::index_components_by_kind(ontology);
+  const owl2::ComponentIndex& index = written_order.index_of(ontology);
   if (is_rdf_xml) {
     auto writer = AtomicFileWriter::open(path);
     if (!writer) return std::unexpected(OntologyError::io(writer.error().text));
@@ -43,7 +42,7 @@ std::expected<void, OntologyError> LoadedOntology::save() {
 }
 
 std::expected<std::string, OntologyError> LoadedOntology::to_rdf_xml() const {
-  const owl2::ComponentIndex index = owl2::index_components_by_kind(ontology);
+  const owl2::ComponentIndex& index = written_order.index_of(ontology);
   std::string out;
   owl2::StringSink sink(out);
   if (auto written = owl2::write_rdf_xml(index, sink); !written)
@@ -70,6 +69,7 @@ std::expected<bool, OntologyError> LoadedOntology::reload_if_changed() {
   if (!parsed) return std::unexpected(parsed.error());
   owl2::clear_component_set(ontology);
   forget_renderings();
+  written_order.forget();
   ontology = std::move(parsed->ontology);
   prefix_mapping = std::move(parsed->prefix_mapping);
   is_rdf_xml = rdf;

@@ -44,7 +44,7 @@ std::expected<std::string, OntologyError> LoadedOntology::add_axiom(std::string_
   auto components = parse_axiom_str(*this, text);
   if (!components) return std::unexpected(components.error());
   if (components->empty()) return fmt::format("Warning: no axiom parsed from: {}", text);
-  for (auto& c : *components) owl2::insert_component(ontology, c);
+  written_order.insert(ontology, *components);
   if (auto saved = save(); !saved) return std::unexpected(saved.error());
   return fmt::format("Successfully added {} axiom(s)", components->size());
 }
@@ -57,7 +57,7 @@ std::expected<std::string, OntologyError> LoadedOntology::add_axioms(const std::
     if (!components) return std::unexpected(components.error());
     std::move(components->begin(), components->end(), std::back_inserter(all));
   }
-  for (auto& c : all) owl2::insert_component(ontology, c);
+  written_order.insert(ontology, all);
   if (auto saved = save(); !saved) return std::unexpected(saved.error());
   return fmt::format("Successfully added {} axiom(s)", all.size());
 }
@@ -66,9 +66,7 @@ std::expected<std::string, OntologyError> LoadedOntology::remove_axiom(std::stri
   if (read_only) return std::unexpected(OntologyError::read_only());
   auto components = parse_axiom_str(*this, text);
   if (!components) return std::unexpected(components.error());
-  std::size_t removed = 0;
-  for (const auto& c : *components)
-    if (owl2::remove_component(ontology, c)) ++removed;
+  const std::size_t removed = written_order.remove(ontology, *components);
   if (removed == 0) return fmt::format("Warning: axiom not found in ontology: {}", text);
   if (auto saved = save(); !saved) return std::unexpected(saved.error());
   return fmt::format("Successfully removed {} axiom(s)", removed);

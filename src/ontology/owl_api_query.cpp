@@ -133,13 +133,15 @@ std::expected<std::string, OntologyError> LoadedOntology::add_prefix(std::string
 std::expected<std::string, OntologyError> LoadedOntology::set_ontology_iri(
     const std::optional<std::string>& iri, const std::optional<std::string>& version_iri) {
   if (read_only) return std::unexpected(OntologyError::read_only());
-  boost::unordered::erase_if(ontology, [](const owl2::AnnotatedComponent& c) {
-    return std::holds_alternative<owl2::OntologyID>(c.component);
-  });
+  std::vector<owl2::AnnotatedComponent> old_ids;
+  for (const auto& c : ontology)
+    if (std::holds_alternative<owl2::OntologyID>(c.component)) old_ids.push_back(c);
+  written_order.remove(ontology, old_ids);
   owl2::OntologyID id;
   if (iri) id.iri = owl2::make_iri(iri_cache, resolve_iri(*iri));
   if (version_iri) id.version_iri = owl2::make_iri(iri_cache, resolve_iri(*version_iri));
-  owl2::insert_component(ontology, {std::move(id), {}});
+  const owl2::AnnotatedComponent new_id{std::move(id), {}};
+  written_order.insert(ontology, std::span(&new_id, 1));
   if (auto saved = save(); !saved) return std::unexpected(saved.error());
   std::vector<std::string> parts;
   if (iri) parts.push_back(fmt::format("IRI set to <{}>", *iri));

@@ -49,7 +49,9 @@ std::expected<std::string, IoError> read_file_to_string(const fs::path& p) {
     return std::unexpected(from_errno(EISDIR));
   }
   std::string text;
-  text.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  // One byte beyond the size that stat reports, so that the read which finds the end fits without regrowing (and
+  // copying) a buffer of the whole file.
+  text.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 0);
   std::size_t got = 0;
   for (;;) {
     if (got == text.size()) text.resize(text.size() + 65536);

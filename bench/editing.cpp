@@ -1,8 +1,10 @@
-// add_axiom on the Cell Ontology (dominated by the whole-file save) and a find_axioms that matches nothing on GALEN.
+// add_axiom on the Cell Ontology and on the 8-copy galen scale series in both serialisations (dominated by the
+// whole-file save), and a find_axioms that matches nothing on GALEN.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "corpus.hpp"
 #include "ontology/manager.hpp"
@@ -36,6 +38,29 @@ void BM_AddAxiomClEdit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AddAxiomClEdit)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// add_axiom on an entry loaded once, as in `serve`: the cost is the save of the whole file.
+void BM_AddAxiomGalenX8(benchmark::State& state, const std::string& name) {
+  const auto copy = scratch() / name;
+  fs::copy_file(bench::scale_path(name), copy, fs::copy_options::overwrite_existing);
+  tavoro::OntologyManager m;
+  auto entry = m.get_or_load(copy.string(), false, false);
+  if (!entry) {
+    state.SkipWithError(entry.error().display().c_str());
+    return;
+  }
+  auto add = [&, i = std::size_t{0}]() mutable {
+    auto r = (*entry)->add_axiom("SubClassOf(<http://example.org/bench/C" + std::to_string(i++) +
+                                 "> <http://www.co-ode.org/ontologies/galen#Thing>)");
+    if (!r) state.SkipWithError(r.error().display().c_str());
+  };
+  // The first save after loading also puts the components in order; the timed ones are the calls that follow.
+  add();
+  for (auto _ : state) add();
+  fs::remove(copy);
+}
+BENCHMARK_CAPTURE(BM_AddAxiomGalenX8, ofn, std::string("galen-x8.ofn"))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_AddAxiomGalenX8, rdf, std::string("galen-x8.rdf"))->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FindAxiomsNoMatchGalen(benchmark::State& state) {
   tavoro::OntologyManager m;

@@ -1,24 +1,22 @@
-// Translates and saturates galen-el and prints the time of each stage, the derived subsumptions and the edges.
+// Translates and saturates galen-el and the scale series built from it (2, 4 and 8 renamed copies) and prints the
+// time of each stage, the derived subsumptions and the edges, and how much each doubling of the input costs.
 //
-//   bench_reasoner [runs]        (default 5; the corpus file is unpacked next to the executable)
+//   bench_reasoner [runs] [inputs...]   (default 5 runs; inputs x1 x2 x4 x8 by default, x1 being galen-el itself)
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus.hpp"
 #include "owl2/functional.hpp"
 #include "quorvel/owl/translate.hpp"
 #include "quorvel/reasoner/role_tables.hpp"
 #include "quorvel/reasoner/saturation.hpp"
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -42,33 +40,24 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-}  // namespace
+struct Figures {
+  std::string name;
+  double saturate_s = 0;
+};
 
-int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const fs::path here = fs::absolute(fs::path(argv[0])).parent_path();
-  const fs::path ofn = here / "galen-el.ofn";
-  if (!fs::exists(ofn)) {
-    const std::string cmd = "gzip -dc '" + (fs::path(TAVORO_CORPUS_DIR) / "ontologies/galen-el.ofn.gz").string() +
-                            "' > '" + ofn.string() + "'";
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "cannot unpack galen-el.ofn.gz\n");
-      return 1;
-    }
-  }
-  std::ifstream in(ofn, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-
+// Reads one input and prints its figures; the median saturation time is returned.
+Figures measure(const std::string& name, int runs) {
+  const std::string path =
+      name == "x1" ? bench::corpus_path("galen-el.ofn") : bench::scale_path("galen-" + name + ".ofn");
+  const std::string text = bench::slurp(path);
   auto t = Clock::now();
   owl2::IriCache cache;
-  auto doc = owl2::read_functional_syntax(text.str(), cache);
+  auto doc = owl2::read_functional_syntax(text, cache);
   if (!doc) {
-    std::fprintf(stderr, "cannot read %s\n", ofn.c_str());
-    return 1;
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::exit(1);
   }
   const double read_s = seconds_since(t);
-  const long rss_after_read = peak_rss_mb();
 
   std::vector<double> translate_s, saturate_s, total_s, roles_s;
   long faults_translate = 0, faults_saturate = 0;
@@ -109,7 +98,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("galen-el: %zu components, read %.3f s (not part of the goal)\n", doc->components.size(), read_s);
+  std::printf("== %s: %zu components, read %.3f s (not part of the goal)\n", name.c_str(), doc->components.size(),
+              read_s);
   std::printf("terms %zu, roles %zu, named terms with subsumers %zu\n", terms, roles, classes);
   std::printf("derived subsumptions %zu (between named classes %zu), edges %zu\n", subsumptions, named_subsumptions,
               edges);
@@ -120,6 +110,23 @@ int main(int argc, char** argv) {
               median(translate_s), median(saturate_s), median(total_s),
               *std::min_element(total_s.begin(), total_s.end()));
   std::printf("of which role tables %.3f s (measured separately)\n", median(roles_s));
-  std::printf("peak RSS %ld MB (%ld MB after reading)\n", peak_rss_mb(), rss_after_read);
+  std::printf("peak RSS so far %ld MB\n", peak_rss_mb());
+  return {name, median(saturate_s)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  std::vector<std::string> inputs;
+  for (int i = 2; i < argc; ++i) inputs.emplace_back(argv[i]);
+  if (inputs.empty()) inputs = {"x1", "x2", "x4", "x8"};
+  std::vector<Figures> figures;
+  for (const std::string& name : inputs) figures.push_back(measure(name, runs));
+  // Growth of the median saturation time from one input to the next (one doubling apart in the default series).
+  for (std::size_t i = 1; i < figures.size(); ++i) {
+    std::printf("run_saturation %s -> %s: %.2fx\n", figures[i - 1].name.c_str(), figures[i].name.c_str(),
+                figures[i].saturate_s / figures[i - 1].saturate_s);
+  }
   return 0;
 }

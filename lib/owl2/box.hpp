@@ -4,13 +4,18 @@
 #include <compare>
 #include <memory>
 
+#include "owl2/node_pool.hpp"
+
 namespace owl2 {
 
 template <class T>
 class Box {
  public:
-  Box() : p_(std::make_shared<const T>()) {}
-  Box(T value) : p_(std::make_shared<const T>(std::move(value))) {}  // NOLINT: implicit on purpose
+  // The value and its count share one block from the node pool: a parsed ontology holds one box per nested
+  // expression, hundreds of thousands of small equal-sized blocks.
+  Box() : p_(std::allocate_shared<const T>(NodePoolAllocator<T>())) {}
+  Box(T value)  // NOLINT: implicit on purpose
+      : p_(std::allocate_shared<const T>(NodePoolAllocator<T>(), std::move(value))) {}
 
   const T& operator*() const { return *p_; }
   const T* operator->() const { return p_.get(); }

@@ -5,17 +5,21 @@
 #include <vector>
 
 #include <boost/iterator/indirect_iterator.hpp>
-#include <boost/unordered/unordered_flat_set.hpp>
+#include <boost/unordered/unordered_set.hpp>
 
 #include "owl2/hash.hpp"
 #include "owl2/large_page_allocator.hpp"
+#include "owl2/node_pool.hpp"
 #include "owl2/model.hpp"
 
 namespace owl2 {
 
 struct ComponentIndex;
-using ComponentSet = boost::unordered_flat_set<AnnotatedComponent, AnnotatedComponentHash, std::equal_to<AnnotatedComponent>,
-                                              LargePageAllocator<AnnotatedComponent>>;
+// Each member lives in a node of its own (from the node pool), so the table itself holds a pointer per bucket: a
+// component is a few hundred bytes (its variant is as large as the largest kind), and a table holding them inline
+// would be up to half empty after its last doubling.
+using ComponentSet = boost::unordered_set<AnnotatedComponent, AnnotatedComponentHash, std::equal_to<AnnotatedComponent>,
+                                         NodePoolAllocator<AnnotatedComponent>>;
 
 // The components of one kind, in the structural order; a view into the set it was built from.
 class ComponentGroup {
@@ -32,6 +36,7 @@ class ComponentGroup {
 
  private:
   friend ComponentIndex index_components_by_kind(const ComponentSet& set);
+  friend class ComponentOrder;
   std::vector<const AnnotatedComponent*> items_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <xxhash.h>
 
+#include "owl2/node_pool.hpp"
+
 namespace owl2 {
 
 std::size_t hash_iri_text(std::string_view text) { return XXH3_64bits(text.data(), text.size()); }
@@ -13,7 +15,9 @@ Iri::Iri() {
 
 Iri IriCache::intern(std::string_view text) {
   if (auto it = set_.find(text); it != set_.end()) return Iri(*it);
-  auto data = std::make_shared<const IriData>(IriData{std::string(text), hash_iri_text(text)});
+  // From the node pool, like the other small blocks of a parsed ontology.
+  auto data = std::allocate_shared<const IriData>(NodePoolAllocator<IriData>(),
+                                                  IriData{std::string(text), hash_iri_text(text)});
   set_.insert(data);
   return Iri(std::move(data));
 }

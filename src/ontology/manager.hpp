@@ -14,6 +14,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "ontology/error.hpp"
+#include "owl2/component_order.hpp"
 #include "owl2/component_set.hpp"
 #include "owl2/prefix_mapping.hpp"
 #include "runtime/async_mutex.hpp"
@@ -73,6 +74,10 @@ struct LoadedOntology {
   const std::vector<std::string>& rendered_axioms() const;
   void forget_renderings() { rendered_cache.reset(); }
   mutable std::optional<std::vector<std::string>> rendered_cache;
+
+  // The components in their written order, kept in step by the edits above so that a save needs no sort. It checks
+  // itself against `ontology` before each use, so a change made to the set directly only costs a rebuild.
+  mutable owl2::ComponentOrder written_order;
 };
 
 // The components of an axiom text, written with the entry's prefixes (and owl, rdf, rdfs, xsd by default), without

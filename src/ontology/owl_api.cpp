@@ -23,8 +23,7 @@ std::expected<void, OntologyError> LoadedOntology::save() {
   forget_renderings();
   // Edits hold the file's lock while they save, so no other save of this file is under way.
   remove_stale_temporaries(path);
-  // The set is shared by reference-counted parts, so indexing a copy costs little beyond the index itself.
-  const owl2::ComponentIndex index = owl2::index_components_by_kind(ontology);
+  const owl2::ComponentIndex& index = written_order.index_of(ontology);
   std::expected<FileStamp, IoError> done;
   if (is_rdf_xml) {
     auto writer = AtomicFileWriter::open(path);
@@ -49,7 +48,7 @@ std::expected<void, OntologyError> LoadedOntology::save() {
 }
 
 std::expected<std::string, OntologyError> LoadedOntology::to_rdf_xml() const {
-  const owl2::ComponentIndex index = owl2::index_components_by_kind(ontology);
+  const owl2::ComponentIndex& index = written_order.index_of(ontology);
   // Room for the text at once (ontologies run at about 350 bytes per component): pages that stay unused cost
   // nothing, and a growing string would copy the text several times.
   std::string out;
@@ -77,6 +76,7 @@ std::expected<bool, OntologyError> LoadedOntology::reload_if_changed() {
   if (!parsed) return std::unexpected(parsed.error());
   owl2::clear_component_set(ontology);
   forget_renderings();
+  written_order.forget();
   ontology = std::move(parsed->ontology);
   prefix_mapping = std::move(parsed->prefix_mapping);
   is_rdf_xml = rdf;

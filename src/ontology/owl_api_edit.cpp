@@ -42,11 +42,11 @@ std::expected<std::vector<owl2::AnnotatedComponent>, OntologyError> parse_axiom_
 std::expected<void, OntologyError> LoadedOntology::insert_and_save(std::vector<owl2::AnnotatedComponent> components) {
   std::vector<owl2::AnnotatedComponent> inserted;
   for (auto& c : components)
-    if (owl2::insert_component(ontology, c)) inserted.push_back(std::move(c));
+    if (written_order.insert(ontology, std::span(&c, 1)) == 1) inserted.push_back(std::move(c));
   auto saved = save();
   if (!saved) {
     // A failed save takes the change back, so that memory stays what the file holds.
-    for (const auto& c : inserted) owl2::remove_component(ontology, c);
+    written_order.remove(ontology, inserted);
   }
   return saved;
 }
@@ -80,11 +80,11 @@ std::expected<std::string, OntologyError> LoadedOntology::remove_axiom(std::stri
   if (!components) return std::unexpected(components.error());
   std::vector<owl2::AnnotatedComponent> removed;
   for (auto& c : *components)
-    if (owl2::remove_component(ontology, c)) removed.push_back(std::move(c));
+    if (written_order.remove(ontology, std::span(&c, 1)) == 1) removed.push_back(std::move(c));
   if (removed.empty()) return fmt::format("Warning: axiom not found in ontology: {}", text);
   if (auto saved = save(); !saved) {
     // A failed save takes the change back, so that memory stays what the file holds.
-    for (auto& c : removed) owl2::insert_component(ontology, std::move(c));
+    written_order.insert(ontology, removed);
     return std::unexpected(saved.error());
   }
   return fmt::format("Successfully removed {} axiom(s)", removed.size());

@@ -142,20 +142,18 @@ std::expected<std::string, OntologyError> LoadedOntology::set_ontology_iri(
   // A version IRI without an IRI would be kept in memory but could not be written to the file.
   if (version_iri && !iri) return std::unexpected(OntologyError::parse(std::string(version_iri_needs_iri)));
   std::vector<owl2::AnnotatedComponent> old_ids;
-  boost::unordered::erase_if(ontology, [&](const owl2::AnnotatedComponent& c) {
-    if (!std::holds_alternative<owl2::OntologyID>(c.component)) return false;
-    old_ids.push_back(c);
-    return true;
-  });
+  for (const auto& c : ontology)
+    if (std::holds_alternative<owl2::OntologyID>(c.component)) old_ids.push_back(c);
+  written_order.remove(ontology, old_ids);
   owl2::OntologyID id;
   if (iri) id.iri = owl2::make_iri(iri_cache, resolve_iri(*iri));
   if (version_iri) id.version_iri = owl2::make_iri(iri_cache, resolve_iri(*version_iri));
-  owl2::AnnotatedComponent new_id{std::move(id), {}};
-  owl2::insert_component(ontology, new_id);
+  const owl2::AnnotatedComponent new_id{std::move(id), {}};
+  written_order.insert(ontology, std::span(&new_id, 1));
   if (auto saved = save(); !saved) {
     // A failed save takes the change back, so that memory stays what the file holds.
-    owl2::remove_component(ontology, new_id);
-    for (auto& c : old_ids) owl2::insert_component(ontology, std::move(c));
+    written_order.remove(ontology, std::span(&new_id, 1));
+    written_order.insert(ontology, old_ids);
     return std::unexpected(saved.error());
   }
   std::vector<std::string> parts;

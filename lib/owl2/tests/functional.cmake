@@ -17,6 +17,7 @@ tavoro_test(owl2_functional_sanitize_test
     ${CMAKE_CURRENT_LIST_DIR}/../error.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../prefix_mapping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../component_set.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../node_pool.cpp
     ${OWL2_FUNCTIONAL_SOURCES}
   LIBS xxhash Boost::headers)
 target_include_directories(owl2_functional_sanitize_test PRIVATE ${CMAKE_SOURCE_DIR}/lib)

@@ -1,0 +1,47 @@
+// ComponentOrder: the by-kind, sorted view of one ComponentSet, kept in step with the edits made through it, so that
+// writing the set after an edit costs a write and not a sort.
+//
+// The view points into the set's storage. Before it is used it is checked against the set: the set's size, its
+// bucket count and a checksum of the addresses of its members must be those recorded when the view was last brought
+// in step, and each section must still be strictly ascending. A change made to the set by other means (or a regrowth
+// that moved the members) fails the check, and the view is then rebuilt by a sort, so the view is never wrong, only
+// sometimes slow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "owl2/component_set.hpp"
+
+namespace owl2 {
+
+class ComponentOrder {
+ public:
+  // The view of `set`, rebuilt first when it is not in step with it.
+  const ComponentIndex& index_of(const ComponentSet& set);
+
+  // insert_component and remove_component for each component in turn, keeping the view in step; the number of
+  // components that were added (or removed).
+  std::size_t insert(ComponentSet& set, std::span<const AnnotatedComponent> components);
+  std::size_t remove(ComponentSet& set, std::span<const AnnotatedComponent> components);
+
+  // Drops the view; the next index_of rebuilds it.
+  void forget() { built_ = false; }
+
+ private:
+  // Whether the recorded size, bucket count and address checksum are those of `set` (no member is dereferenced).
+  bool matches(const ComponentSet& set) const;
+  // Whether every section holds members of its own kind in strictly ascending order.
+  bool sections_ascending() const;
+  void record(const ComponentSet& set);
+  void rebuild(const ComponentSet& set);
+
+  ComponentIndex index_;
+  bool built_ = false;
+  std::size_t size_ = 0;
+  std::size_t buckets_ = 0;
+  std::uint64_t checksum_ = 0;
+};
+
+}  // namespace owl2

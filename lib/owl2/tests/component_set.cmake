@@ -1,0 +1,6 @@
+# The written order kept in step with edits, and the node pool behind the component set.
+tavoro_test(owl2_component_set_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/component_order_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/node_pool_test.cpp
+  LIBS tavoro_owl2)

@@ -377,11 +377,13 @@ struct RdfToOwlMapper::Graph {
     if (std::uint32_t l = one(t, V::owl_intersectionOf); l != kNone) {
       auto ops = data_ranges(l);
       if (!ops) return std::nullopt;
+      if (ops->size() == 1) return std::move(ops->front());
       return DataRange{DataIntersectionOf{std::move(*ops)}};
     }
     if (std::uint32_t l = one(t, V::owl_unionOf); l != kNone) {
       auto ops = data_ranges(l);
       if (!ops) return std::nullopt;
+      if (ops->size() == 1) return std::move(ops->front());
       return DataRange{DataUnionOf{std::move(*ops)}};
     }
     if (std::uint32_t c = one(t, V::owl_datatypeComplementOf); c != kNone) {
@@ -509,27 +511,38 @@ struct RdfToOwlMapper::Graph {
     return ClassExpression{ObjT{*n, std::move(*prop), std::move(filler)}};
   }
 
+  // The Boolean expressions and enumerations, given the predicate and object of their triple. An intersection or
+  // union of one operand, which OWL 2 has no form for, is that operand.
+  std::optional<ClassExpression> boolean_expression(V p, std::uint32_t o) {
+    switch (p) {
+      case V::owl_intersectionOf:
+      case V::owl_unionOf: {
+        auto ops = class_expressions(o);
+        if (!ops || ops->empty()) return std::nullopt;
+        std::sort(ops->begin(), ops->end());
+        ops->erase(std::unique(ops->begin(), ops->end()), ops->end());
+        if (ops->size() == 1) return std::move(ops->front());
+        if (p == V::owl_intersectionOf) return ClassExpression{ObjectIntersectionOf{std::move(*ops)}};
+        return ClassExpression{ObjectUnionOf{std::move(*ops)}};
+      }
+      case V::owl_complementOf: {
+        auto op = class_expression(o);
+        if (!op) return std::nullopt;
+        return ClassExpression{ObjectComplementOf{std::move(*op)}};
+      }
+      case V::owl_oneOf: {
+        auto inds = individuals(o);
+        if (!inds || inds->empty()) return std::nullopt;
+        return ClassExpression{ObjectOneOf{std::move(*inds)}};
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+
   std::optional<ClassExpression> build_class_expression(std::uint32_t t) {
-    if (std::uint32_t l = one(t, V::owl_intersectionOf); l != kNone) {
-      auto ops = class_expressions(l);
-      if (!ops) return std::nullopt;
-      return ClassExpression{ObjectIntersectionOf{std::move(*ops)}};
-    }
-    if (std::uint32_t l = one(t, V::owl_unionOf); l != kNone) {
-      auto ops = class_expressions(l);
-      if (!ops) return std::nullopt;
-      return ClassExpression{ObjectUnionOf{std::move(*ops)}};
-    }
-    if (std::uint32_t c = one(t, V::owl_complementOf); c != kNone) {
-      auto op = class_expression(c);
-      if (!op) return std::nullopt;
-      return ClassExpression{ObjectComplementOf{std::move(*op)}};
-    }
-    if (std::uint32_t l = one(t, V::owl_oneOf); l != kNone) {
-      auto inds = individuals(l);
-      if (!inds) return std::nullopt;
-      return ClassExpression{ObjectOneOf{std::move(*inds)}};
-    }
+    for (V p : {V::owl_intersectionOf, V::owl_unionOf, V::owl_complementOf, V::owl_oneOf})
+      if (std::uint32_t o = one(t, p); o != kNone) return boolean_expression(p, o);
     std::uint32_t p = one(t, V::owl_onProperty);
     if (p == kNone) {
       std::uint32_t props = one(t, V::owl_onProperties);
@@ -681,7 +694,14 @@ struct RdfToOwlMapper::Graph {
   }
 
   // A symmetric binary axiom stated in both directions ("a owl:inverseOf b" and "b owl:inverseOf a") is one axiom.
-  void emit_symmetric(const Triple& t, Component c, Component reversed) { emit_for(t, std::move(c), &reversed); }
+  // A thing equivalent or the same to itself says nothing, and has no OWL 2 form.
+  void emit_symmetric(const Triple& t, Component c, Component reversed) {
+    if (t.s == t.o && (std::holds_alternative<EquivalentClasses>(c) || std::holds_alternative<SameIndividual>(c) ||
+                       std::holds_alternative<EquivalentObjectProperties>(c) ||
+                       std::holds_alternative<EquivalentDataProperties>(c)))
+      return;
+    emit_for(t, std::move(c), &reversed);
+  }
 
   // ---- mapping --------------------------------------------------------------------------------------------------
 
@@ -720,10 +740,14 @@ struct RdfToOwlMapper::Graph {
     for (const auto& t : triples) {
       if (is_blank(t.o)) flags[t.o] |= (flags[t.o] & kSeenAsObject) ? kShared : kSeenAsObject;
       if (is_blank(t.s) && is_structural_predicate(t.p)) flags[t.s] |= kStructural;
+      if (t.p == id(V::owl_inverseOf)) {
+        if (is_iri(t.s)) flags[t.s] |= kObject;
+        if (is_iri(t.o)) flags[t.o] |= kObject;
+      }
       if (t.p != id(V::rdf_type)) continue;
       if (is_blank(t.s) && is_structural_type(t.o)) flags[t.s] |= kStructural;
       switch (static_cast<V>(t.o)) {
-        case V::owl_Class: flags[t.s] |= kClass; break;
+        case V::owl_Class: case V::rdfs_Class: flags[t.s] |= kClass; break;
         case V::owl_ObjectProperty: case V::owl_InverseFunctionalProperty: case V::owl_ReflexiveProperty:
         case V::owl_IrreflexiveProperty: case V::owl_SymmetricProperty: case V::owl_AsymmetricProperty:
         case V::owl_TransitiveProperty:
@@ -739,6 +763,13 @@ struct RdfToOwlMapper::Graph {
         default: break;
       }
     }
+    // A document that types no ontology node but imports names its ontology by the subject of owl:imports.
+    if (ontology == kNone)
+      for (const auto& t : triples)
+        if (t.p == id(V::owl_imports) && is_iri(t.o)) {
+          ontology = t.s;
+          break;
+        }
     // Prefer an ontology node that is not itself imported.
     if (ontology != kNone) {
       std::vector<std::uint32_t> candidates;
@@ -798,12 +829,26 @@ struct RdfToOwlMapper::Graph {
       case V::owl_AnnotationProperty: emit_for(t, DeclareAnnotationProperty{AnnotationProperty{iri(t.s)}}); break;
       case V::owl_NamedIndividual: emit_for(t, DeclareNamedIndividual{NamedIndividual{iri(t.s)}}); break;
       case V::rdfs_Datatype: emit_for(t, DeclareDatatype{Datatype{iri(t.s)}}); break;
+      // The OWL 1 vocabulary that still says what an entity is: an RDFS class is a class; a transitive, symmetric
+      // or inverse-functional property can only be an object property.
+      case V::rdfs_Class:
+        if (!(flags[t.s] & kReserved) && !has(t.s, V::rdf_type, id(V::owl_Class)))
+          emit_for(t, DeclareClass{Class{iri(t.s)}});
+        break;
+      case V::owl_TransitiveProperty:
+      case V::owl_SymmetricProperty:
+      case V::owl_InverseFunctionalProperty:
+        if (!(flags[t.s] & kReserved) && !has(t.s, V::rdf_type, id(V::owl_ObjectProperty)))
+          emit(DeclareObjectProperty{ObjectProperty{iri(t.s)}});
+        break;
       default: break;
     }
   }
 
+  // Only an object property has these characteristics; an untyped functional property is neither kind.
   template <class T>
   void characteristic(const Triple& t) {
+    if (kind(t.s) != PropKind::Object) return;
     if (auto p = ope(t.s)) emit_for(t, T{std::move(*p)});
   }
 
@@ -979,7 +1024,10 @@ struct RdfToOwlMapper::Graph {
         case V::owl_TransitiveProperty: characteristic<TransitiveObjectProperty>(t); return;
         case V::owl_Thing: case V::owl_Nothing: break;  // class assertions below
         default:
-          if (is_blank(t.s)) map_typed_node(t);
+          // The n-ary forms are read on a node of their own; some documents name that node.
+          if (is_blank(t.s) || t.o == id(V::owl_AllDifferent) || t.o == id(V::owl_AllDisjointClasses) ||
+              t.o == id(V::owl_AllDisjointProperties))
+            map_typed_node(t);
           return;
       }
     }
@@ -990,9 +1038,11 @@ struct RdfToOwlMapper::Graph {
     if (c && x) emit_for(t, ClassAssertion{std::move(*c), std::move(*x)});
   }
 
+  // A property that nothing types is an annotation property, as its assertions are annotation assertions.
   void map_sub_property(const Triple& t) {
     PropKind k = kind(t.s);
     if (k == PropKind::Unknown) k = kind(t.o);
+    if (k == PropKind::Unknown && is_iri(t.s) && is_iri(t.o) && !(flags[t.s] & kReserved)) k = PropKind::Annotation;
     switch (k) {
       case PropKind::Data: {
         auto a = dp(t.s), b = dp(t.o);
@@ -1012,7 +1062,9 @@ struct RdfToOwlMapper::Graph {
   }
 
   void map_domain(const Triple& t) {
-    switch (kind(t.s)) {
+    PropKind k = kind(t.s);
+    if (k == PropKind::Unknown && is_iri(t.s) && is_iri(t.o) && !(flags[t.s] & kReserved)) k = PropKind::Annotation;
+    switch (k) {
       case PropKind::Annotation:
         if (is_iri(t.s) && is_iri(t.o)) emit_for(t, AnnotationPropertyDomain{AnnotationProperty{iri(t.s)}, iri(t.o)});
         return;
@@ -1058,7 +1110,9 @@ struct RdfToOwlMapper::Graph {
     if (!is_iri(t.p) || ((flags[t.p] & kReserved) && !(flags[t.p] & (kAnnotation | kObject | kData)))) return;
     if (is_blank(t.s) && (flags[t.s] & kStructural)) return;
     if (t.s == ontology) return;  // ontology annotations come from the header
+    // A property typed both ways asserts data values with literals and individuals otherwise.
     PropKind k = kind(t.p);
+    if ((flags[t.p] & kData) && is_literal(t.o)) k = PropKind::Data;
     if (k == PropKind::Object && !is_literal(t.o)) {
       auto from = individual(t.s), to = individual(t.o);
       if (from && to)
@@ -1092,7 +1146,18 @@ struct RdfToOwlMapper::Graph {
           return;
         }
         auto a = class_expression(t.s), b = class_expression(t.o);
-        if (a && b) emit_symmetric(t, EquivalentClasses{{*a, *b}}, EquivalentClasses{{*b, *a}});
+        if (a && b && !(*a == *b)) emit_symmetric(t, EquivalentClasses{{*a, *b}}, EquivalentClasses{{*b, *a}});
+        return;
+      }
+      case V::owl_intersectionOf:
+      case V::owl_unionOf:
+      case V::owl_complementOf:
+      case V::owl_oneOf: {
+        // The OWL 1 form of a definition: a named class that is itself the expression.
+        if (!is_iri(t.s) || (flags[t.s] & (kDatatype | kBuiltinDatatype))) return;
+        if ((flags[t.s] & kReserved) && t.s != id(V::owl_Thing) && t.s != id(V::owl_Nothing)) return;
+        if (auto c = boolean_expression(static_cast<V>(t.p), t.o))
+          emit_for(t, EquivalentClasses{{ClassExpression{Class{iri(t.s)}}, std::move(*c)}});
         return;
       }
       case V::owl_disjointWith: {
@@ -1118,6 +1183,7 @@ struct RdfToOwlMapper::Graph {
         PropKind k = kind(t.s);
         if (k == PropKind::Unknown) k = kind(t.o);
         bool equivalent = t.p == id(V::owl_equivalentProperty);
+        if (k == PropKind::Unknown) return;  // annotation properties have neither axiom
         if (k == PropKind::Data) {
           auto a = dp(t.s), b = dp(t.o);
           if (!a || !b) return;

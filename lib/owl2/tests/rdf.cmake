@@ -4,5 +4,6 @@ if(TARGET tavoro_rdf)
       ${CMAKE_CURRENT_LIST_DIR}/rdf_mapping_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/rdf_xml_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/rdf_corpus_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/rdf_reference_test.cpp
     LIBS tavoro_owl2)
 endif()

@@ -164,8 +164,21 @@ const MappingCase kCases[] = {
      "ObjectPropertyDomain(ex:op ex:A) DataPropertyDomain(ex:dp ex:A) AnnotationPropertyDomain(ex:ap ex:A)"
      "ObjectPropertyRange(ex:op ex:B) DataPropertyRange(ex:dp xsd:string) AnnotationPropertyRange(ex:ap ex:B)"
      "DataPropertyRange(ex:u xsd:integer) FunctionalObjectProperty(ex:op) FunctionalDataProperty(ex:dp)"
-     "TransitiveObjectProperty(ex:t) InverseObjectProperties(ex:op ex:t)"
+     "Declaration(ObjectProperty(ex:t)) TransitiveObjectProperty(ex:t) InverseObjectProperties(ex:op ex:t)"
      "EquivalentObjectProperties(ex:op ex:op2) DisjointDataProperties(ex:dp ex:dp2)"},
+    {"Owl1FormsReadAsOwl2",
+     "ex:A owl:complementOf ex:B . ex:C rdf:type rdfs:Class . ex:C owl:oneOf _:l . _:l rdf:first ex:i .\n"
+     "_:l rdf:rest rdf:nil . ex:D owl:intersectionOf _:m . _:m rdf:first ex:B . _:m rdf:rest rdf:nil .\n"
+     "ex:E owl:unionOf _:n . _:n rdf:first ex:A . _:n rdf:rest _:n2 . _:n2 rdf:first ex:B . _:n2 rdf:rest rdf:nil .\n"
+     "ex:s rdf:type owl:SymmetricProperty . ex:E owl:equivalentClass ex:E . ex:i owl:sameAs ex:i .",
+     "EquivalentClasses(ex:A ObjectComplementOf(ex:B)) Declaration(Class(ex:C)) EquivalentClasses(ex:C ObjectOneOf(ex:i))"
+     "EquivalentClasses(ex:D ex:B) EquivalentClasses(ex:E ObjectUnionOf(ex:A ex:B))"
+     "Declaration(ObjectProperty(ex:s)) SymmetricObjectProperty(ex:s)"},
+    {"UntypedPropertiesAreAnnotationProperties",
+     "ex:p rdfs:subPropertyOf ex:q . ex:p rdfs:domain ex:A . ex:p rdf:type owl:FunctionalProperty .\n"
+     "ex:p owl:equivalentProperty ex:q . ex:x ex:p ex:y . ex:r owl:inverseOf ex:s . ex:x ex:r ex:y .",
+     "SubAnnotationPropertyOf(ex:p ex:q) AnnotationPropertyDomain(ex:p ex:A) AnnotationAssertion(ex:p ex:x ex:y)"
+     "InverseObjectProperties(ex:r ex:s) ObjectPropertyAssertion(ex:r ex:x ex:y)"},
     {"ChainsAndKeys",
      "ex:dp rdf:type owl:DatatypeProperty .\n"
      "ex:p owl:propertyChainAxiom _:l . _:l rdf:first ex:q . _:l rdf:rest _:l2 . _:l2 rdf:first _:inv .\n"

@@ -62,5 +62,24 @@ TEST(Owl2WgRdfXml, ReadingsMatchTheReference) {
   EXPECT_GE(equal * 100, compared * 93) << equal << " of " << compared;
 }
 
+// Every conformance document that reads saves to one that reads back to the same components, plus at most the
+// declarations the writer adds for what the document uses undeclared.
+TEST(Owl2WgRdfXml, SaveKeepsEveryComponent) {
+  for (const auto& path : wg_rdf_files()) {
+    SCOPED_TRACE(path);
+    auto text = testing::read_file(path);
+    ASSERT_TRUE(text);
+    IriCache cache;
+    auto first = read_rdf_xml(*text, cache);
+    if (!first) continue;  // not RDF/XML (one document writes an XML literal as raw markup)
+    std::string xml;
+    StringSink sink(xml);
+    ASSERT_TRUE(write_rdf_xml(index_components_by_kind(*first), sink));
+    auto again = read_rdf_xml(xml, cache);
+    ASSERT_TRUE(again) << again.error().display();
+    EXPECT_EQ(testing::difference_beyond_declarations(*first, *again), "");
+  }
+}
+
 }  // namespace
 }  // namespace owl2

@@ -162,6 +162,15 @@ struct RdfToOwlMapper::Graph {
   std::uint32_t ontology = kNone;
   ComponentSet out;
   int depth = 0;
+  bool too_deep = false;  // an expression nested deeper than kMaxDepth was met
+
+  // Which triples the mapping uses. The nodes looked at while one triple is mapped are collected in `visited`;
+  // when that triple gives a component, the triple itself and every triple of those nodes count as used.
+  std::vector<std::uint32_t> entry_triple;  // entry position -> triple index
+  std::vector<std::uint8_t> used;           // by triple index
+  mutable std::vector<std::uint32_t> visited;
+  std::size_t current = SIZE_MAX;  // the triple being mapped
+  std::size_t unused = 0;
 
   explicit Graph(IriCache& c) : cache(c) {
     predicate_cache.fill(kNone);
@@ -228,11 +237,13 @@ struct RdfToOwlMapper::Graph {
     return {entries.data() + offsets[s], entries.data() + offsets[s + 1]};
   }
   std::uint32_t one(std::uint32_t s, V p) const {
+    if (is_blank(s)) visited.push_back(s);
     for (const auto& e : of(s))
       if (e.p == id(p)) return e.o;
     return kNone;
   }
   bool has(std::uint32_t s, V p, std::uint32_t o) const {
+    if (is_blank(s)) visited.push_back(s);
     for (const auto& e : of(s))
       if (e.p == id(p) && e.o == o) return true;
     return false;
@@ -253,6 +264,31 @@ struct RdfToOwlMapper::Graph {
       head = rest;
     }
     return items;
+  }
+
+  // ---- which triples are used -------------------------------------------------------------------------------
+
+  void note(std::uint32_t node) const { visited.push_back(node); }
+  // A node and every blank node below it, as when a structure is taken whole from a copy or a memo.
+  void note_structure(std::uint32_t node) const {
+    std::vector<std::uint32_t> stack{node};
+    boost::unordered_flat_set<std::uint32_t> seen;
+    while (!stack.empty()) {
+      std::uint32_t n = stack.back();
+      stack.pop_back();
+      if (!is_blank(n) || !seen.insert(n).second) continue;
+      visited.push_back(n);
+      for (const auto& e : of(n)) stack.push_back(e.o);
+    }
+  }
+  void use_node(std::uint32_t node) {
+    if (node == kNone || terms[node].kind == TK::Literal) return;
+    for (std::uint32_t pos = offsets[node]; pos < offsets[node + 1]; ++pos) used[entry_triple[pos]] = 1;
+  }
+  void commit() {
+    if (current != SIZE_MAX) used[current] = 1;
+    for (auto n : visited) use_node(n);
+    visited.clear();
   }
 
   // ---- terms to model values ----------------------------------------------------------------------------------
@@ -372,7 +408,11 @@ struct RdfToOwlMapper::Graph {
 
   std::optional<DataRange> data_range(std::uint32_t t) {
     if (is_iri(t)) return DataRange{Datatype{iri(t)}};
-    if (!is_blank(t) || depth > kMaxDepth) return std::nullopt;
+    if (!is_blank(t)) return std::nullopt;
+    if (depth > kMaxDepth) {
+      too_deep = true;
+      return std::nullopt;
+    }
     DepthGuard g(depth);
     if (std::uint32_t l = one(t, V::owl_intersectionOf); l != kNone) {
       auto ops = data_ranges(l);
@@ -407,6 +447,7 @@ struct RdfToOwlMapper::Graph {
       if (!items) return std::nullopt;
       DatatypeRestriction r{Datatype{iri(base)}, {}};
       for (auto f : *items) {
+        note(f);
         auto facets = of(f);
         if (facets.size() != 1 || !is_iri(facets[0].p) || !is_literal(facets[0].o)) return std::nullopt;
         r.restrictions.push_back(FacetRestriction{iri(facets[0].p), literal(facets[0].o)});
@@ -450,7 +491,11 @@ struct RdfToOwlMapper::Graph {
     if (!is_blank(t)) return std::nullopt;
     const bool shared = flags[t] & kShared;
     if (shared)
-      if (auto it = ce_memo.find(t); it != ce_memo.end()) return it->second;
+      if (auto it = ce_memo.find(t); it != ce_memo.end()) {
+        note_structure(t);
+        return it->second;
+      }
+    if (depth > kMaxDepth) too_deep = true;
     if (depth > kMaxDepth || (flags[t] & kInProgress)) return std::nullopt;
     std::optional<ClassExpression> result;
     flags[t] |= kInProgress;
@@ -639,7 +684,11 @@ struct RdfToOwlMapper::Graph {
       if (it != loose_reifiers.end())
         for (auto r : it->second) {
           std::uint32_t rs = one(r, V::owl_annotatedSource), ro = one(r, V::owl_annotatedTarget);
-          if (same_structure(s, rs) && same_structure(o, ro)) out.push_back(r);
+          if (same_structure(s, rs) && same_structure(o, ro)) {
+            out.push_back(r);
+            note_structure(rs);
+            note_structure(ro);
+          }
         }
     }
     return out;
@@ -648,7 +697,11 @@ struct RdfToOwlMapper::Graph {
   // The annotations that reifications of the triple (s, p, o) carry, all together.
   std::vector<Annotation> reified(std::uint32_t s, std::uint32_t p, std::uint32_t o) {
     std::vector<Annotation> out;
-    if (reifiers.empty() || depth > kMaxDepth) return out;
+    if (reifiers.empty()) return out;
+    if (depth > kMaxDepth) {
+      too_deep = true;
+      return out;
+    }
     DepthGuard g(depth);
     for (auto r : reifiers_of(s, p, o)) {
       auto more = annotations_of(r);
@@ -660,6 +713,7 @@ struct RdfToOwlMapper::Graph {
   // The annotations stated on a node that stands for an axiom or an annotation.
   std::vector<Annotation> annotations_of(std::uint32_t node) {
     std::vector<Annotation> out;
+    note(node);
     for (const auto& e : of(node)) {
       if (!annotation_predicate(e.p) || kind(e.p) == PropKind::Object || kind(e.p) == PropKind::Data) continue;
       auto v = annotation_value(e.o);
@@ -670,6 +724,7 @@ struct RdfToOwlMapper::Graph {
   }
 
   void emit(Component c, std::vector<Annotation> annotations = {}) {
+    commit();
     insert_component(out, AnnotatedComponent{std::move(c), std::move(annotations)});
   }
   // The axiom of a main triple: once per reification, each with that reification's annotations, or once bare.
@@ -711,8 +766,14 @@ struct RdfToOwlMapper::Graph {
     for (const auto& t : triples) ++offsets[t.s + 1];
     for (std::size_t i = 0; i < n; ++i) offsets[i + 1] += offsets[i];
     entries.resize(triples.size());
+    entry_triple.resize(triples.size());
+    used.assign(triples.size(), 0);
     std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-    for (const auto& t : triples) entries[fill[t.s]++] = PO{t.p, t.o};
+    for (std::uint32_t i = 0; i < triples.size(); ++i) {
+      const auto& t = triples[i];
+      entry_triple[fill[t.s]] = i;
+      entries[fill[t.s]++] = PO{t.p, t.o};
+    }
     iris.resize(n);
   }
 
@@ -806,15 +867,25 @@ struct RdfToOwlMapper::Graph {
     if (is_iri(ontology)) oid.iri = iri(ontology);
     if (std::uint32_t v = one(ontology, V::owl_versionIRI); is_iri(v)) oid.version_iri = iri(v);
     emit(oid);
-    for (const auto& e : of(ontology)) {
+    for (std::uint32_t pos = offsets[ontology]; pos < offsets[ontology + 1]; ++pos) {
+      const PO& e = entries[pos];
+      std::uint8_t& mark = used[entry_triple[pos]];
+      if ((e.p == id(V::rdf_type) && e.o == id(V::owl_Ontology)) || (e.p == id(V::owl_versionIRI) && is_iri(e.o))) {
+        mark = 1;
+        continue;
+      }
       if (e.p == id(V::owl_imports)) {
-        if (is_iri(e.o)) emit(Import{iri(e.o)});
+        if (is_iri(e.o)) {
+          emit(Import{iri(e.o)});
+          mark = 1;
+        }
         continue;
       }
       if (!annotation_predicate(e.p) || kind(e.p) == PropKind::Object || kind(e.p) == PropKind::Data) continue;
       auto v = annotation_value(e.o);
       if (!v) continue;
       emit(OntologyAnnotation{Annotation{AnnotationProperty{iri(e.p)}, std::move(*v), reified(ontology, e.p, e.o)}});
+      mark = 1;
     }
   }
 
@@ -879,6 +950,7 @@ struct RdfToOwlMapper::Graph {
 
   void map_typed_node(const Triple& t) {
     const std::uint32_t n = t.s;
+    note(n);
     switch (static_cast<V>(t.o)) {
       case V::owl_AllDisjointClasses: {
         std::uint32_t m = one(n, V::owl_members);
@@ -1250,7 +1322,12 @@ struct RdfToOwlMapper::Graph {
       if (is_iri(t.s) || !(flags[t.s] & kStructural)) ++estimate;
     out.reserve(std::min(estimate, triples.size()));
     map_header();
-    for (const auto& t : triples) map_triple(t);
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      current = i;
+      visited.clear();
+      map_triple(triples[i]);
+    }
+    for (auto u : used) unused += u == 0;
     return std::move(out);
   }
 };
@@ -1278,6 +1355,8 @@ void RdfToOwlMapper::add(const rdf::RdfTriple& triple) {
 }
 
 ComponentSet RdfToOwlMapper::finish() { return graph_->finish(); }
+std::size_t RdfToOwlMapper::unused_triples() const { return graph_->unused; }
+bool RdfToOwlMapper::nested_too_deeply() const { return graph_->too_deep; }
 
 ComponentSet map_rdf_to_owl(std::span<const rdf::RdfTriple> triples, IriCache& cache) {
   RdfToOwlMapper mapper(cache);

@@ -23,6 +23,10 @@ class RdfToOwlMapper {
   void add(const rdf::RdfTriple& triple);
   // Maps the collected graph; the mapper is spent afterwards.
   ComponentSet finish();
+  // After finish: how many triples gave no component and took part in none (a save does not keep them).
+  std::size_t unused_triples() const;
+  // After finish: whether an expression nested deeper than the functional reader's limit was left out.
+  bool nested_too_deeply() const;
 
   struct Graph;
 

@@ -24,7 +24,11 @@ namespace tavoro {
 struct ParsedOntology {
   owl2::ComponentSet ontology;
   owl2::PrefixMapping prefix_mapping;
+  std::size_t unused_triples = 0;  // RDF/XML: triples that map to no component, which a save does not keep
 };
+
+// Logs, at WARN, that a load of `path` left `unused_triples` RDF triples unmapped; nothing when there are none.
+void warn_unused_triples(const std::filesystem::path& path, std::size_t unused_triples);
 
 // One loaded file. Its operations on disk and in memory live in owl_api.
 struct LoadedOntology {

@@ -4,6 +4,7 @@
 
 #include "ontology/manager.hpp"
 #include "owl2/functional.hpp"
+#include "owl2/names.hpp"
 
 namespace tavoro {
 
@@ -124,6 +125,19 @@ std::expected<std::string, OntologyError> LoadedOntology::add_prefix(std::string
   if (read_only) return std::unexpected(OntologyError::read_only());
   std::string_view name = prefix;
   while (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  // Both are checked before the mapping changes, so that a refused prefix leaves it as it was: every later axiom
+  // text is parsed with the mapping, and every functional-syntax save writes it.
+  auto refuse = [](std::string reason) {
+    return std::unexpected(OntologyError::parse(fmt::format("Failed to add prefix: {}", reason)));
+  };
+  if (name != "_" && !name.empty() && !owl2::is_prefix_name(name))
+    return refuse(fmt::format("'{}' is not a prefix name: it must start with a letter and hold only letters, "
+                              "digits, '_', '-' and '.', not ending in '.'",
+                              name));
+  if (name != "_" && !owl2::is_prefix_iri(uri))
+    return refuse(fmt::format("'{}' is not an absolute IRI: it needs a scheme such as 'http:' and may not hold "
+                              "white space or any of <>\"{{}}|^`\\",
+                              uri));
   if (auto added = owl2::add_named_prefix(prefix_mapping, name, uri); !added)
     return std::unexpected(OntologyError::parse(fmt::format("Failed to add prefix: {}", added.error().message)));
   if (auto saved = save(); !saved) return std::unexpected(saved.error());

@@ -160,6 +160,63 @@ TEST_F(Queries, AddPrefixKeepsTheFirstPlace) {
   EXPECT_EQ(reserved.error().display(), "OWL parse error: Failed to add prefix: ReservedPrefix");
 }
 
+// A refused name or IRI changes nothing, in memory or on disk, on either kind of file; an accepted one at the edge of
+// the grammar is written so that the file reads back.
+TEST(AddPrefix, RefusesNamesAndIrisNoReaderTakes) {
+  struct Case {
+    const char* name;
+    const char* iri;
+    const char* error;  // empty when accepted
+  };
+  const Case cases[] = {
+      {"1a", "http://x/", "'1a' is not a prefix name"},
+      {"p(z:", "http://x/", "'p(z' is not a prefix name"},
+      {"a.", "http://x/", "'a.' is not a prefix name"},
+      {"_a", "http://x/", "'_a' is not a prefix name"},
+      {"a b", "http://x/", "'a b' is not a prefix name"},
+      {"ex", "http://x/ ", "'http://x/ ' is not an absolute IRI"},
+      {"ex", "<http://x/>", "'<http://x/>' is not an absolute IRI"},
+      {"ex", "x/y", "'x/y' is not an absolute IRI"},
+      {"ex", "", "'' is not an absolute IRI"},
+      {"a.b-c_1", "http://x/a#", ""},
+      {"\xC3\xA9t\xC3\xA9", "urn:x:", ""},
+      {":", "http://e/", ""},
+  };
+  for (const char* file : {"p.ofn", "p.owl"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(file) + " " + c.name + " " + c.iri);
+      ScratchDir dir;
+      const std::string path = (dir / file).string();
+      write_text(path, std::string(file) == "p.owl"
+                           ? "<?xml version=\"1.0\"?>\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>\n"
+                           : "Prefix(ex:=<http://example.org/>)\nOntology()\n");
+      const std::string before = read_text(path);
+      OntologyManager m;
+      auto e = m.get_or_load(path, false, false);
+      ASSERT_TRUE(e) << e.error().display();
+      const owl2::PrefixMapping mapping = (*e)->prefix_mapping;
+      auto r = (*e)->add_prefix(c.name, c.iri);
+      if (*c.error) {
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().display().starts_with(std::string("OWL parse error: Failed to add prefix: ") + c.error))
+            << r.error().display();
+        EXPECT_EQ((*e)->prefix_mapping, mapping);
+        EXPECT_EQ(read_text(path), before);
+        continue;
+      }
+      ASSERT_TRUE(r) << r.error().display();
+      std::string name = c.name;
+      while (!name.empty() && name.back() == ':') name.pop_back();
+      const std::string axiom = "SubClassOf(" + name + ":A " + name + ":B)";
+      ASSERT_TRUE((*e)->add_axiom(axiom));
+      OntologyManager again;
+      auto reread = again.get_or_load(path, false, false);
+      ASSERT_TRUE(reread) << reread.error().display() << "\n" << read_text(path);
+      EXPECT_TRUE((*reread)->ontology == (*e)->ontology) << read_text(path);
+    }
+  }
+}
+
 TEST_F(Queries, SetOntologyIriLeavesExactlyOneId) {
   struct Case {
     std::optional<std::string> iri, version;

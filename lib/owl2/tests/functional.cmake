@@ -18,6 +18,8 @@ tavoro_test(owl2_functional_sanitize_test
     ${CMAKE_CURRENT_LIST_DIR}/../prefix_mapping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../component_set.cpp
     ${OWL2_FUNCTIONAL_SOURCES}
+    ${CMAKE_SOURCE_DIR}/lib/rdf/utf8.cpp
+    ${CMAKE_SOURCE_DIR}/lib/rdf/iri.cpp
   LIBS xxhash Boost::headers)
 target_include_directories(owl2_functional_sanitize_test PRIVATE ${CMAKE_SOURCE_DIR}/lib)
 target_compile_options(owl2_functional_sanitize_test PRIVATE ${TAVORO_SANITIZE_FLAGS})

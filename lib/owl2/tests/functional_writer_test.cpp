@@ -68,8 +68,8 @@ TEST_F(FunctionalWriter, PrefixLinesAndAbbreviation) {
   ComponentSet set;
   insert_component(set, {OntologyID{iri("http://x.org/onto"), {}}, {}});
   insert_component(set, declare("http://x.org/a/B"));   // first matching prefix: long, not the empty one
-  insert_component(set, declare("http://x.org/b/C#d"));  // the rest may hold '/' and '#'
-  insert_component(set, declare("http://x.org/f(g)"));  // a rest that would not read back is written in full
+  insert_component(set, declare("http://x.org/b/C#d"));  // a rest with '/' or '#' is no local name: in full
+  insert_component(set, declare("http://x.org/f(g)"));  // as is one that would not read back
   insert_component(set, declare("http://elsewhere.org/E"));
   const std::string expected =
       "Prefix(long:=<http://x.org/a/>)\n"
@@ -78,7 +78,7 @@ TEST_F(FunctionalWriter, PrefixLinesAndAbbreviation) {
       "Ontology(:onto\n"
       "    Declaration(Class(<http://elsewhere.org/E>))\n"
       "    Declaration(Class(long:B))\n"
-      "    Declaration(Class(:b/C#d))\n"
+      "    Declaration(Class(<http://x.org/b/C#d>))\n"
       "    Declaration(Class(<http://x.org/f(g)>))\n"
       ")\n";
   std::string out = write(set, prefixes);
@@ -90,11 +90,11 @@ TEST_F(FunctionalWriter, PrefixLinesAndAbbreviation) {
   EXPECT_EQ(doc->components, set);
   EXPECT_EQ(doc->prefixes, prefixes);
 
-  // The mapping order decides: with the empty prefix first it abbreviates everything under it.
+  // The first prefix in mapping order that leaves a local name: with the empty prefix first, "a/B" is none.
   PrefixMapping reordered;
   ASSERT_TRUE(add_named_prefix(reordered, "", "http://x.org/"));
   ASSERT_TRUE(add_named_prefix(reordered, "long", "http://x.org/a/"));
-  EXPECT_EQ(render_component(declare("http://x.org/a/B"), reordered), "Declaration(Class(:a/B))");
+  EXPECT_EQ(render_component(declare("http://x.org/a/B"), reordered), "Declaration(Class(long:B))");
 }
 
 // Sections follow ComponentKind, each sorted by the structural order, with annotations first in a line.

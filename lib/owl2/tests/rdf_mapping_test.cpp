@@ -88,6 +88,8 @@ TEST_P(ReverseMapping, GivesTheComponents) {
   EXPECT_EQ(testing::difference(got, want->components), "");
 }
 
+using testing::axiom_count;
+
 const MappingCase kCases[] = {
     {"Declarations",
      "ex:C rdf:type owl:Class . ex:op rdf:type owl:ObjectProperty . ex:dp rdf:type owl:DatatypeProperty .\n"
@@ -295,6 +297,60 @@ TEST(ReverseMapping, LiteralForms) {
   EXPECT_EQ(values[0], (Literal{"1", "", Datatype{make_iri(cache, "http://www.w3.org/2001/XMLSchema#integer")}}));
   EXPECT_EQ(values[1], (Literal{"plain", "", std::nullopt}));
   EXPECT_EQ(values[2], (Literal{"tagged", "en-GB", std::nullopt}));
+}
+
+// How many triples a graph leaves unused: those that give no component and take part in none.
+TEST(ReverseMapping, CountsTheTriplesItLeavesUnused) {
+  struct Case {
+    const char* triples;
+    std::size_t unused;
+  };
+  const Case cases[] = {
+      // A restriction, a list, a reified annotation, the header: every triple is used.
+      {"ex:o rdf:type owl:Ontology . ex:o rdfs:comment \"c\" . ex:A rdfs:subClassOf _:r . _:r rdf:type owl:Restriction .\n"
+       "_:r owl:onProperty ex:p . _:r owl:someValuesFrom _:u . _:u owl:unionOf _:l . _:l rdf:first ex:B .\n"
+       "_:l rdf:rest _:l2 . _:l2 rdf:first ex:C . _:l2 rdf:rest rdf:nil . _:x rdf:type owl:Axiom .\n"
+       "_:x owl:annotatedSource ex:A . _:x owl:annotatedProperty rdfs:subClassOf . _:x owl:annotatedTarget _:r .\n"
+       "_:x rdfs:comment \"why\" .",
+       0},
+      // An untyped property's characteristic, built-in vocabulary with a literal, a restriction without a filler.
+      {"ex:p rdf:type owl:FunctionalProperty . ex:i owl:sameAs \"3\" . ex:A rdfs:subClassOf _:r .\n"
+       "_:r rdf:type owl:Restriction . _:r owl:onProperty ex:p .",
+       5},
+      // A list that does not end leaves the axiom and its cells unused.
+      {"ex:A owl:disjointUnionOf _:l . _:l rdf:first ex:B .", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.triples);
+    auto triples = rdf::parse_ntriples_triples(expand(c.triples));
+    ASSERT_TRUE(triples) << triples.error().display();
+    IriCache cache;
+    RdfToOwlMapper mapper(cache);
+    for (const auto& t : *triples) mapper.add(t);
+    mapper.finish();
+    EXPECT_EQ(mapper.unused_triples(), c.unused);
+  }
+}
+
+// An expression nested deeper than the functional reader allows is the same error, not a silently dropped axiom.
+TEST(ReverseMapping, DeepNestingIsAnError) {
+  auto nested = [](int levels) {
+    std::string doc =
+        "<?xml version=\"1.0\"?>\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"\n"
+        " xmlns:rdfs=\"http://www.w3.org/2000/01/rdf-schema#\" xmlns:owl=\"http://www.w3.org/2002/07/owl#\">\n"
+        "<owl:Class rdf:about=\"http://example.org/A\"><rdfs:subClassOf>";
+    for (int i = 0; i < levels; ++i) doc += "<owl:Class><owl:complementOf>";
+    doc += "<owl:Class rdf:about=\"http://example.org/B\"/>";
+    for (int i = 0; i < levels; ++i) doc += "</owl:complementOf></owl:Class>";
+    return doc + "</rdfs:subClassOf></owl:Class>\n</rdf:RDF>\n";
+  };
+  IriCache cache;
+  auto shallow = read_rdf_xml(nested(1900), cache);
+  ASSERT_TRUE(shallow) << shallow.error().display();
+  EXPECT_EQ(axiom_count(*shallow), 3u);  // the subclass axiom and the declarations of A and B
+  auto deep = read_rdf_xml(nested(2100), cache);
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().display(), "Parsing Error: expected less deeply nested expressions (at most 2000 levels)");
 }
 
 // Random graphs over the mapping's own vocabulary (with cycles, shared nodes, broken lists and literals in odd

@@ -194,5 +194,62 @@ TEST_F(FunctionalWriter, UnwritableValuesAreRefused) {
   }
 }
 
+// IRIs at the edge of the local-name grammar: abbreviated only to a PN_LOCAL, and what is written reads back.
+TEST_F(FunctionalWriter, AbbreviatesOnlyToLocalNames) {
+  struct Case {
+    const char* rest;
+    bool abbreviated;
+  };
+  const Case cases[] = {
+      {"a", true},       {"1a", true},   {"_a", true},     {"a.b", true},    {"a-b_c", true},
+      {"\xC3\xA9t\xC3\xA9", true},  {"a\xC2\xB7" "b", true},  {"", false},    {"a.", false},
+      {"-a", false},     {".a", false},  {"a=b", false},   {"a^^b", false},  {"a@b", false},
+      {"a:b", false},    {"a/b", false}, {"a#b", false},   {"a%20b", false}, {"a~b", false},
+  };
+  PrefixMapping prefixes;
+  ASSERT_TRUE(add_named_prefix(prefixes, "ex", "http://e.org/"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rest);
+    const std::string full = std::string("http://e.org/") + c.rest;
+    ComponentSet set;
+    insert_component(set, declare(full));
+    std::string out;
+    ASSERT_TRUE(write_functional_syntax(index_components_by_kind(set), prefixes, out));
+    const std::string written = c.abbreviated ? "ex:" + std::string(c.rest) : "<" + full + ">";
+    EXPECT_NE(out.find("Declaration(Class(" + written + "))"), std::string::npos) << out;
+    auto doc = read_functional_syntax(out, cache_);
+    ASSERT_TRUE(doc) << doc.error().display();
+    boost::unordered::erase_if(doc->components,
+                               [](const auto& x) { return std::holds_alternative<OntologyID>(x.component); });
+    EXPECT_EQ(doc->components, set);
+  }
+}
+
+// Language tags: the BCP 47 forms are read and written back; others are refused by the reader with its message.
+TEST_F(FunctionalWriter, LanguageTagsOfTheBcp47Form) {
+  for (const char* tag : {"en", "EN-gb", "zh-Hant-TW", "de-CH-1996", "sl-rozaj-biske", "es-419", "en-a-bbb-x-ccc",
+                          "x-private", "i-klingon", "zh-min-nan", "abcdefgh"}) {
+    SCOPED_TRACE(tag);
+    const std::string doc = std::string("Ontology(AnnotationAssertion(<http://e.org/p> <http://e.org/a> \"v\"@") + tag + "))";
+    auto read = read_functional_syntax(doc, cache_);
+    ASSERT_TRUE(read) << read.error().display();
+    std::string out;
+    ASSERT_TRUE(write_functional_syntax(index_components_by_kind(read->components), {}, out));
+    auto again = read_functional_syntax(out, cache_);
+    ASSERT_TRUE(again) << again.error().display();
+    EXPECT_EQ(again->components, read->components);
+  }
+  for (const char* tag : {"1", "e", "en-", "en--gb", "abcdefghi", "en-gb-x", "x", "en-a", "123-en", "en-abcdefghi"}) {
+    SCOPED_TRACE(tag);
+    const std::string doc = std::string("Ontology(AnnotationAssertion(<http://e.org/p> <http://e.org/a> \"v\"@") + tag + "))";
+    auto read = read_functional_syntax(doc, cache_);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().display().find(
+                  "expected a language tag of the BCP 47 form after '@' but found '" + std::string(tag) + "'"),
+              std::string::npos)
+        << read.error().display();
+  }
+}
+
 }  // namespace
 }  // namespace owl2

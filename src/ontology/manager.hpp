@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "ontology/error.hpp"
 #include "owl2/component_set.hpp"
@@ -65,8 +66,15 @@ struct LoadedOntology {
   // The one-line renderings, without annotations, of every component but the header, in the set's order. Made on
   // first use and dropped by every change: each change ends in save(), and a reload replaces the set.
   const std::vector<std::string>& rendered_axioms() const;
-  void forget_renderings() { rendered_cache.reset(); }
+  // The annotation assertions on IRIs, by subject IRI text, in the set's order; made and dropped as the renderings.
+  using LabelIndex = boost::unordered_flat_map<std::string_view, std::vector<const owl2::AnnotationAssertion*>>;
+  const LabelIndex& label_index() const;
+  void forget_renderings() {
+    rendered_cache.reset();
+    label_cache.reset();
+  }
   mutable std::optional<std::vector<std::string>> rendered_cache;
+  mutable std::optional<LabelIndex> label_cache;
 };
 
 // The components of an axiom text, written with the entry's prefixes (and owl, rdf, rdfs, xsd by default), without

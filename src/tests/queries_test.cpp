@@ -72,7 +72,12 @@ TEST_F(Queries, FindAxiomsWithLabels) {
             std::vector<std::string>{
                 "SubClassOf(<http://x/A> <http://x/B>) ## <http://x/A> # Alpha@en; <http://x/B> # Beta"});
   EXPECT_EQ(find("<http://x/D>", 10, true), std::vector<std::string>{"SubClassOf(<http://x/D> <http://x/C>)"});
-  EXPECT_EQ(find("SubClassOf\\(ex:F", 10, true), std::vector<std::string>{"SubClassOf(ex:F ex:G)"});  // abbreviated: no labels
+  // Prefixed names are resolved through the file's prefixes; quoted text and undeclared prefixes are not.
+  EXPECT_EQ(find("SubClassOf\\(ex:F", 10, true),
+            std::vector<std::string>{"SubClassOf(ex:F ex:G) ## <http://example.org/F> # Eff"});
+  EXPECT_EQ(entry_->append_labels("X(ex:F \"ex:F <http://x/A>\"^^ex:F no:F <http://x/B>)", std::nullopt),
+            "X(ex:F \"ex:F <http://x/A>\"^^ex:F no:F <http://x/B>) ## <http://example.org/F> # Eff; "
+            "<http://example.org/F> # Eff; <http://x/B> # Beta");
   EXPECT_EQ(find("<http://x/A> <http://x/C>", 10, true, "rdfs:comment"),
             std::vector<std::string>{"SubClassOf(<http://x/A> <http://x/C>) ## <http://x/A> # a comment"});
 }
@@ -83,6 +88,9 @@ TEST_F(Queries, SearchesSeeEveryChange) {
   EXPECT_EQ(find("<http://x/Q>"), std::vector<std::string>{"SubClassOf(<http://x/Q> <http://x/R>)"});
   ASSERT_TRUE(entry_->add_prefix("x:", "http://x/"));
   EXPECT_EQ(find("x:Q"), std::vector<std::string>{"SubClassOf(x:Q x:R)"});
+  EXPECT_EQ(find("x:Q", 10, true), std::vector<std::string>{"SubClassOf(x:Q x:R)"});
+  ASSERT_TRUE(entry_->add_axiom("AnnotationAssertion(rdfs:label x:R \"Arr\")"));
+  EXPECT_EQ(find("x:Q", 10, true), std::vector<std::string>{"SubClassOf(x:Q x:R) ## <http://x/R> # Arr"});
   ASSERT_TRUE(entry_->remove_axiom("SubClassOf(x:Q x:R)"));
   EXPECT_EQ(find("x:Q").size(), 0u);
   write_text(path_, "Ontology(SubClassOf(<http://x/S> <http://x/T>))\n");
@@ -127,6 +135,20 @@ TEST_F(Queries, LabelsForIriInEveryForm) {
       {"_:b", std::nullopt, {}},  // blank-node subjects are passed over
   };
   for (const auto& c : cases) EXPECT_EQ(entry_->get_labels_for_iri(c.iri, c.property), c.expected) << c.iri;
+}
+
+// The Cell Ontology writes its IRIs through obo: and the like; labelled listings resolve them.
+TEST(LabelsOnCorpus, PrefixedNamesOfClEditGetTheirLabels) {
+  OntologyManager m;
+  auto e = m.get_or_load(testing::corpus("ontologies/cl-edit.owl").string(), false, false);
+  ASSERT_TRUE(e) << e.error().display();
+  auto found = (*e)->find_axioms("^SubClassOf\\(obo:CL_\\d+ obo:CL_\\d+\\)$", 200, true, std::nullopt);
+  ASSERT_TRUE(found);
+  ASSERT_FALSE(found->empty());
+  std::size_t labelled = 0;
+  for (const auto& line : *found)
+    if (line.find(" ## <http://purl.obolibrary.org/obo/CL_") != std::string::npos) ++labelled;
+  EXPECT_GE(labelled * 10, found->size() * 9) << labelled << " of " << found->size() << ", e.g. " << (*found)[0];
 }
 
 TEST(LabelsWithoutPrefix, AbbreviatedPropertyNeedsTheFileToDeclareIt) {

@@ -1,4 +1,5 @@
-// add_axiom on the Cell Ontology (dominated by the whole-file save) and a find_axioms that matches nothing on GALEN.
+// add_axiom on the Cell Ontology (dominated by the whole-file save), a find_axioms that matches nothing on GALEN, and
+// the listing of GALEN's axioms with and without labels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 
 #include "corpus.hpp"
 #include "ontology/manager.hpp"
+#include "tools/functions.hpp"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +52,25 @@ void BM_FindAxiomsNoMatchGalen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindAxiomsNoMatchGalen)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// get_all_axioms on GALEN (RDF/XML), 5,000 axioms, with and without labels. The label index is dropped before
+// every listing, so each one pays for building it, as the first labelled call after a change does.
+void BM_GetAllAxiomsGalen(benchmark::State& state) {
+  const bool labels = state.range(0) != 0;
+  tavoro::OntologyManager m;
+  auto entry = m.get_or_load(bench::corpus_path("galen-el.rdf"), false, false);
+  if (!entry) {
+    state.SkipWithError(entry.error().display().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    (*entry)->forget_renderings();
+    auto lines = tavoro::render_all_axioms(**entry, 5000, labels, std::nullopt);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetLabel(labels ? "--include-labels" : "no labels");
+}
+BENCHMARK(BM_GetAllAxiomsGalen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -67,7 +67,12 @@ struct LoadedOntology {
   // first use and dropped by every change: each change ends in save(), and a reload replaces the set.
   const std::vector<std::string>& rendered_axioms() const;
   // The annotation assertions on IRIs, by subject IRI text, in the set's order; made and dropped as the renderings.
-  using LabelIndex = boost::unordered_flat_map<std::string_view, std::vector<const owl2::AnnotationAssertion*>>;
+  struct IriTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return owl2::hash_iri_text(s); }
+  };
+  using LabelIndex = boost::unordered_flat_map<std::string_view, std::vector<const owl2::AnnotationAssertion*>,
+                                               IriTextHash, std::equal_to<>>;
   const LabelIndex& label_index() const;
   void forget_renderings() {
     rendered_cache.reset();

@@ -25,10 +25,12 @@ void collect_values(const LoadedOntology::LabelIndex& index, std::string_view su
     if (a->property.iri.str() == property) out.push_back(annotation_value_text(a->value));
 }
 
-// The IRIs that rendered text names, in order: those in angle brackets, and prefixed names whose prefix the mapping
-// declares (the mapping that rendered the text). Quoted literals are passed over; a datatype after "^^" counts.
-std::vector<std::string> iris_in_text(std::string_view text, const owl2::PrefixMapping& prefixes) {
-  std::vector<std::string> out;
+// Calls `f` with each IRI that rendered text names, in order: those in angle brackets, and prefixed names whose
+// prefix the mapping declares (the mapping that rendered the text). Quoted literals are passed over; a datatype
+// after "^^" counts.
+template <class F>
+void for_each_iri_in_text(std::string_view text, const owl2::PrefixMapping& prefixes, F&& f) {
+  std::string expanded;
   std::size_t i = 0;
   const std::size_t n = text.size();
   auto ends_name = [](char c) {
@@ -43,7 +45,7 @@ std::vector<std::string> iris_in_text(std::string_view text, const owl2::PrefixM
     } else if (c == '<') {
       const auto close = text.find('>', i + 1);
       if (close == std::string_view::npos) break;
-      if (close > i + 1) out.emplace_back(text.substr(i + 1, close - i - 1));
+      if (close > i + 1) f(text.substr(i + 1, close - i - 1));
       i = close + 1;
     } else if (ends_name(c)) {
       ++i;
@@ -53,13 +55,15 @@ std::vector<std::string> iris_in_text(std::string_view text, const owl2::PrefixM
       std::string_view word = text.substr(i, j - i);
       if (word.starts_with("^^")) word.remove_prefix(2);
       if (word.starts_with("@")) word = {};  // a language tag
-      if (const auto colon = word.find(':'); colon != std::string_view::npos && !word.starts_with("_:"))
-        if (const auto* iri = prefixes.find(word.substr(0, colon)))
-          out.push_back(*iri + std::string(word.substr(colon + 1)));
+      if (const auto colon = word.find(':'); colon != std::string_view::npos && !word.starts_with("_:")) {
+        if (const auto* iri = prefixes.find(word.substr(0, colon))) {
+          expanded.assign(*iri).append(word.substr(colon + 1));
+          f(std::string_view(expanded));
+        }
+      }
       i = j;
     }
   }
-  return out;
 }
 
 RE2::Options regex_options() {
@@ -130,10 +134,11 @@ std::expected<std::vector<std::string>, OntologyError> LoadedOntology::find_axio
 const LoadedOntology::LabelIndex& LoadedOntology::label_index() const {
   if (label_cache) return *label_cache;
   LabelIndex index;
+  index.reserve(ontology.size() / 8);
   for (const auto& c : ontology) {
     const auto* a = std::get_if<owl2::AnnotationAssertion>(&c.component);
     if (!a) continue;
-    if (const auto* s = std::get_if<owl2::Iri>(&a->subject)) index[s->str()].push_back(a);
+    if (const auto* s = std::get_if<owl2::Iri>(&a->subject)) index[s->str()].push_back(a);  // texts live in the set
   }
   return label_cache.emplace(std::move(index));
 }
@@ -144,10 +149,12 @@ std::string LoadedOntology::append_labels(std::string_view text,
   const LabelIndex& index = label_index();
   std::vector<std::string> entries;
   std::vector<std::string> values;
-  for (const auto& iri : iris_in_text(text, prefix_mapping)) {
-    values.clear();
-    collect_values(index, iri, property, values);
-    if (!values.empty()) entries.push_back(fmt::format("<{}> # {}", iri, fmt::join(values, ", ")));
+  if (!index.empty()) {
+    for_each_iri_in_text(text, prefix_mapping, [&](std::string_view iri) {
+      values.clear();
+      collect_values(index, iri, property, values);
+      if (!values.empty()) entries.push_back(fmt::format("<{}> # {}", iri, fmt::join(values, ", ")));
+    });
   }
   if (entries.empty()) return std::string(text);
   return fmt::format("{} ## {}", text, fmt::join(entries, "; "));

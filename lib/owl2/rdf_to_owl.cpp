@@ -14,6 +14,7 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include "owl2/rdf_vocabulary.hpp"
+#include "rdf/iri.hpp"
 
 namespace owl2 {
 
@@ -163,6 +164,7 @@ struct RdfToOwlMapper::Graph {
   ComponentSet out;
   int depth = 0;
   bool too_deep = false;  // an expression nested deeper than kMaxDepth was met
+  std::optional<std::string> invalid_iri;  // the first IRI with a character no IRI may hold
 
   // Which triples the mapping uses. The nodes looked at while one triple is mapped are collected in `visited`;
   // when that triple gives a component, the triple itself and every triple of those nodes count as used.
@@ -186,7 +188,13 @@ struct RdfToOwlMapper::Graph {
     ids.emplace(stored, id);
     return id;
   }
-  std::uint32_t intern_iri(std::string_view text) { return intern_in(iri_ids, text, TK::Iri); }
+  std::uint32_t intern_iri(std::string_view text) {
+    const std::size_t before = terms.size();
+    std::uint32_t id = intern_in(iri_ids, text, TK::Iri);
+    // A namespace with a space in it makes IRIs no document may hold; the first one met is reported.
+    if (terms.size() != before && !invalid_iri && !rdf::is_valid_iri_text(text)) invalid_iri = std::string(text);
+    return id;
+  }
 
   // Interning through a small direct-mapped cache of recent IRIs: predicates and the classes of rdf:type recur.
   std::uint32_t intern_recent(const rdf::RdfTerm& t) {
@@ -1357,6 +1365,7 @@ void RdfToOwlMapper::add(const rdf::RdfTriple& triple) {
 ComponentSet RdfToOwlMapper::finish() { return graph_->finish(); }
 std::size_t RdfToOwlMapper::unused_triples() const { return graph_->unused; }
 bool RdfToOwlMapper::nested_too_deeply() const { return graph_->too_deep; }
+const std::optional<std::string>& RdfToOwlMapper::invalid_iri() const { return graph_->invalid_iri; }
 
 ComponentSet map_rdf_to_owl(std::span<const rdf::RdfTriple> triples, IriCache& cache) {
   RdfToOwlMapper mapper(cache);

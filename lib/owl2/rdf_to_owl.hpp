@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <span>
 
 #include "owl2/component_set.hpp"
@@ -27,6 +29,8 @@ class RdfToOwlMapper {
   std::size_t unused_triples() const;
   // After finish: whether an expression nested deeper than the functional reader's limit was left out.
   bool nested_too_deeply() const;
+  // The first IRI of the graph that holds a character no IRI may contain (a space, say), if any.
+  const std::optional<std::string>& invalid_iri() const;
 
   struct Graph;
 

@@ -18,6 +18,7 @@ std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text,
     if (std::string_view(shown).starts_with(prefix)) shown.erase(0, prefix.size());
     return std::unexpected(OwlLibraryError::parsing(std::move(shown)));
   }
+  if (const auto& bad = mapper.invalid_iri()) return std::unexpected(OwlLibraryError::parsing("'" + *bad + "' is not a valid IRI"));
   ComponentSet set = mapper.finish();
   if (mapper.nested_too_deeply())
     return std::unexpected(OwlLibraryError::parsing("expected less deeply nested expressions (at most 2000 levels)"));

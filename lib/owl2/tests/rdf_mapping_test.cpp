@@ -353,6 +353,18 @@ TEST(ReverseMapping, DeepNestingIsAnError) {
   EXPECT_EQ(deep.error().display(), "Parsing Error: expected less deeply nested expressions (at most 2000 levels)");
 }
 
+// A namespace with a space in it makes element names into IRIs that no document can hold: refused on reading, as
+// the same IRI in rdf:about is, rather than read into a file that cannot be saved and read again.
+TEST(ReverseMapping, InvalidIrisFromNamespacesAreRefused) {
+  IriCache cache;
+  auto r = read_rdf_xml(
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:ex=\"http://e.org/a b#\">\n"
+      "<ex:C rdf:about=\"http://e.org/x\"/></rdf:RDF>\n",
+      cache);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().display(), "Parsing Error: 'http://e.org/a b#C' is not a valid IRI");
+}
+
 // Random graphs over the mapping's own vocabulary (with cycles, shared nodes, broken lists and literals in odd
 // places) map without failing, and whatever they give can be written and parsed again.
 TEST(ReverseMapping, RandomGraphsMapAndWrite) {

@@ -832,6 +832,11 @@ struct RdfToOwlMapper::Graph {
         default: break;
       }
     }
+    // An untyped property whose range is a class (not a data range) is an object property, in its assertions too.
+    for (const auto& t : triples)
+      if (t.p == id(V::rdfs_range) && is_iri(t.s) && !(flags[t.s] & (kObject | kData | kAnnotation | kReserved)) &&
+          (is_blank(t.o) || is_iri(t.o)) && !is_data_range(t.o))
+        flags[t.s] |= kObject;
     // A document that types no ontology node but imports names its ontology by the subject of owl:imports.
     if (ontology == kNone)
       for (const auto& t : triples)
@@ -862,6 +867,22 @@ struct RdfToOwlMapper::Graph {
       reifiers[Key3{t.o, p, o}].push_back(t.s);
       if (is_blank(t.o) || is_blank(o))
         loose_reifiers[Key3{is_blank(t.o) ? kNone : t.o, p, is_blank(o) ? kNone : o}].push_back(t.s);
+    }
+  }
+
+  // A triple that gave nothing and gives a literal to a thing of its own, such as "x owl:sameAs 3", is kept as an
+  // annotation assertion rather than dropped, so that a save keeps it.
+  void keep_leftover_literal_triples() {
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      const Triple& t = triples[i];
+      if (used[i] || !is_iri(t.p) || !is_literal(t.o) || t.s == ontology || t.p == id(V::rdf_type)) continue;
+      AnnotationSubject subject;
+      if (is_iri(t.s)) subject = iri(t.s);
+      else if (is_blank(t.s) && !(flags[t.s] & kStructural)) subject = anonymous(t.s);
+      else continue;
+      current = i;
+      visited.clear();
+      emit(AnnotationAssertion{std::move(subject), AnnotationProperty{iri(t.p)}, AnnotationValue{literal(t.o)}});
     }
   }
 
@@ -1111,7 +1132,11 @@ struct RdfToOwlMapper::Graph {
           return;
       }
     }
-    if (is_iri(t.o) && (flags[t.o] & kReserved) && t.o != id(V::owl_Thing) && t.o != id(V::owl_Nothing)) return;
+    // Built-in vocabulary types nothing, but for the top and bottom classes and a built-in IRI outside the
+    // mapping's own terms that the document types as a class (rdf:Bag, say).
+    if (is_iri(t.o) && (flags[t.o] & kReserved) && t.o != id(V::owl_Thing) && t.o != id(V::owl_Nothing) &&
+        !(t.o >= vocabulary_size && (flags[t.o] & kClass)))
+      return;
     if (is_literal(t.o) || t.s == ontology || has_flag(t.s, kStructural)) return;
     auto c = class_expression(t.o);
     auto x = individual(t.s);
@@ -1335,6 +1360,7 @@ struct RdfToOwlMapper::Graph {
       visited.clear();
       map_triple(triples[i]);
     }
+    keep_leftover_literal_triples();
     for (auto u : used) unused += u == 0;
     return std::move(out);
   }

@@ -178,9 +178,12 @@ const MappingCase kCases[] = {
      "Declaration(ObjectProperty(ex:s)) SymmetricObjectProperty(ex:s)"},
     {"UntypedPropertiesAreAnnotationProperties",
      "ex:p rdfs:subPropertyOf ex:q . ex:p rdfs:domain ex:A . ex:p rdf:type owl:FunctionalProperty .\n"
-     "ex:p owl:equivalentProperty ex:q . ex:x ex:p ex:y . ex:r owl:inverseOf ex:s . ex:x ex:r ex:y .",
+     "ex:p owl:equivalentProperty ex:q . ex:x ex:p ex:y . ex:r owl:inverseOf ex:s . ex:x ex:r ex:y .\n"
+     "ex:t rdfs:range ex:C . ex:x ex:t ex:y . rdf:Bag rdf:type owl:Class . _:b rdf:type rdf:Bag .",
      "SubAnnotationPropertyOf(ex:p ex:q) AnnotationPropertyDomain(ex:p ex:A) AnnotationAssertion(ex:p ex:x ex:y)"
-     "InverseObjectProperties(ex:r ex:s) ObjectPropertyAssertion(ex:r ex:x ex:y)"},
+     "InverseObjectProperties(ex:r ex:s) ObjectPropertyAssertion(ex:r ex:x ex:y)"
+     "ObjectPropertyRange(ex:t ex:C) ObjectPropertyAssertion(ex:t ex:x ex:y)"
+     "Declaration(Class(rdf:Bag)) ClassAssertion(rdf:Bag _:b)"},
     {"ChainsAndKeys",
      "ex:dp rdf:type owl:DatatypeProperty .\n"
      "ex:p owl:propertyChainAxiom _:l . _:l rdf:first ex:q . _:l rdf:rest _:l2 . _:l2 rdf:first _:inv .\n"
@@ -270,7 +273,8 @@ const MappingCase kCases[] = {
      "ex:A rdfs:subClassOf _:m . _:m owl:onProperty ex:p . _:m owl:minCardinality \"many\" .\n"
      "ex:A owl:disjointUnionOf ex:notAList . _:z owl:annotatedSource ex:A . _:z rdfs:comment \"orphan\" .\n"
      "ex:A rdfs:subClassOf \"literal\" .",
-     ""},
+     // A literal given to a thing of its own by a triple that maps to nothing is kept, as an annotation.
+     "AnnotationAssertion(rdfs:subClassOf ex:A \"literal\")"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Graphs, ReverseMapping, ::testing::ValuesIn(kCases),
@@ -313,10 +317,11 @@ TEST(ReverseMapping, CountsTheTriplesItLeavesUnused) {
        "_:x owl:annotatedSource ex:A . _:x owl:annotatedProperty rdfs:subClassOf . _:x owl:annotatedTarget _:r .\n"
        "_:x rdfs:comment \"why\" .",
        0},
-      // An untyped property's characteristic, built-in vocabulary with a literal, a restriction without a filler.
+      // An untyped property's characteristic and a restriction without a filler; built-in vocabulary with a
+      // literal is kept as an annotation.
       {"ex:p rdf:type owl:FunctionalProperty . ex:i owl:sameAs \"3\" . ex:A rdfs:subClassOf _:r .\n"
        "_:r rdf:type owl:Restriction . _:r owl:onProperty ex:p .",
-       5},
+       4},
       // A list that does not end leaves the axiom and its cells unused.
       {"ex:A owl:disjointUnionOf _:l . _:l rdf:first ex:B .", 2},
   };

@@ -750,7 +750,10 @@ struct RdfToOwlMapper::Graph {
     normalize_annotations(annotations);
     if (reversed) {
       AnnotatedComponent mirror{*reversed, std::move(annotations)};
-      if (out.contains(mirror)) return;
+      if (out.contains(mirror)) {
+        commit();  // the triple of the other direction stands for this one too
+        return;
+      }
       annotations = std::move(mirror.annotations);
     }
     emit(std::move(c), std::move(annotations));
@@ -867,6 +870,21 @@ struct RdfToOwlMapper::Graph {
       reifiers[Key3{t.o, p, o}].push_back(t.s);
       if (is_blank(t.o) || is_blank(o))
         loose_reifiers[Key3{is_blank(t.o) ? kNone : t.o, p, is_blank(o) ? kNone : o}].push_back(t.s);
+    }
+  }
+
+  // The typing of a variable is used when a rule that was read uses the variable (as an atom's argument, directly
+  // or in a built-in's list).
+  void use_variable_typing() {
+    boost::unordered_flat_set<std::uint32_t> arguments;
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      const Triple& t = triples[i];
+      if (used[i] && (t.p == id(V::swrl_argument1) || t.p == id(V::swrl_argument2) || t.p == id(V::rdf_first)))
+        arguments.insert(t.o);
+    }
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      const Triple& t = triples[i];
+      if (t.p == id(V::rdf_type) && t.o == id(V::swrl_Variable) && arguments.contains(t.s)) used[i] = 1;
     }
   }
 
@@ -1361,6 +1379,7 @@ struct RdfToOwlMapper::Graph {
       map_triple(triples[i]);
     }
     keep_leftover_literal_triples();
+    use_variable_typing();
     for (auto u : used) unused += u == 0;
     return std::move(out);
   }

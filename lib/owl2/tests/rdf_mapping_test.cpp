@@ -322,6 +322,9 @@ TEST(ReverseMapping, CountsTheTriplesItLeavesUnused) {
       {"ex:p rdf:type owl:FunctionalProperty . ex:i owl:sameAs \"3\" . ex:A rdfs:subClassOf _:r .\n"
        "_:r rdf:type owl:Restriction . _:r owl:onProperty ex:p .",
        4},
+      // A symmetric axiom stated in both directions is one axiom, and both its triples are used.
+      {"ex:A owl:disjointWith ex:B . ex:B owl:disjointWith ex:A . ex:p owl:inverseOf ex:q . ex:q owl:inverseOf ex:p .",
+       0},
       // A list that does not end leaves the axiom and its cells unused.
       {"ex:A owl:disjointUnionOf _:l . _:l rdf:first ex:B .", 2},
   };

@@ -53,10 +53,12 @@ void BM_FindAxiomsNoMatchGalen(benchmark::State& state) {
 }
 BENCHMARK(BM_FindAxiomsNoMatchGalen)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// get_all_axioms on GALEN (RDF/XML), 5,000 axioms, with and without labels. The label index is dropped before
-// every listing, so each one pays for building it, as the first labelled call after a change does.
+// get_all_axioms on GALEN (RDF/XML), 5,000 axioms: without labels (0), with labels from an index kept between
+// calls (1), and with labels from an index built anew for every call (2), as the first call after a change, and a
+// command-line run, pays for it.
 void BM_GetAllAxiomsGalen(benchmark::State& state) {
   const bool labels = state.range(0) != 0;
+  const bool rebuild = state.range(0) == 2;
   tavoro::OntologyManager m;
   auto entry = m.get_or_load(bench::corpus_path("galen-el.rdf"), false, false);
   if (!entry) {
@@ -64,13 +66,13 @@ void BM_GetAllAxiomsGalen(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    (*entry)->forget_renderings();
+    if (rebuild) (*entry)->forget_renderings();
     auto lines = tavoro::render_all_axioms(**entry, 5000, labels, std::nullopt);
     benchmark::DoNotOptimize(lines);
   }
-  state.SetLabel(labels ? "--include-labels" : "no labels");
+  state.SetLabel(!labels ? "no labels" : rebuild ? "--include-labels, index built per call" : "--include-labels");
 }
-BENCHMARK(BM_GetAllAxiomsGalen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GetAllAxiomsGalen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

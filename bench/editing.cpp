@@ -1,5 +1,6 @@
 // add_axiom on the Cell Ontology and on the 8-copy galen scale series in both serialisations (dominated by the
-// whole-file save), and a find_axioms that matches nothing on GALEN.
+// whole-file save), a find_axioms that matches nothing on GALEN, and the listing of GALEN's axioms with and without
+// labels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "corpus.hpp"
 #include "ontology/manager.hpp"
+#include "tools/functions.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,6 +77,27 @@ void BM_FindAxiomsNoMatchGalen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindAxiomsNoMatchGalen)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// get_all_axioms on GALEN (RDF/XML), 5,000 axioms: without labels (0), with labels from an index kept between
+// calls (1), and with labels from an index built anew for every call (2), as the first call after a change, and a
+// command-line run, pays for it.
+void BM_GetAllAxiomsGalen(benchmark::State& state) {
+  const bool labels = state.range(0) != 0;
+  const bool rebuild = state.range(0) == 2;
+  tavoro::OntologyManager m;
+  auto entry = m.get_or_load(bench::corpus_path("galen-el.rdf"), false, false);
+  if (!entry) {
+    state.SkipWithError(entry.error().display().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (rebuild) (*entry)->forget_renderings();
+    auto lines = tavoro::render_all_axioms(**entry, 5000, labels, std::nullopt);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetLabel(!labels ? "no labels" : rebuild ? "--include-labels, index built per call" : "--include-labels");
+}
+BENCHMARK(BM_GetAllAxiomsGalen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

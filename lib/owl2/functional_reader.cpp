@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "owl2/functional.hpp"
+#include "owl2/names.hpp"
 #include "owl2/functional_keywords.hpp"
 #include "owl2/functional_lexer.hpp"
 
@@ -269,6 +270,7 @@ class Reader {
     if (lex_.eat_here('@')) {
       std::string_view tag = lex_.language_tag();
       if (tag.empty()) fail(lex_.next(), "a language tag after '@'");
+      if (!is_language_tag(tag)) fail_at(tag.data(), "expected a language tag of the BCP 47 form after '@' but found '" + std::string(tag) + "'");
       lit.lang = std::string(tag);
     } else if (lex_.eat_here('^')) {
       if (!lex_.eat_here('^')) fail(lex_.next(), "'^^' and a datatype");

@@ -4,6 +4,7 @@
 
 #include "owl2/functional.hpp"
 #include "owl2/functional_lexer.hpp"
+#include "owl2/names.hpp"
 
 namespace owl2 {
 
@@ -23,25 +24,21 @@ bool readable_full_iri(std::string_view text) {
 bool readable_blank_node(std::string_view id) {
   return id.size() > 2 && id.starts_with("_:") && readable_rest(id.substr(2));
 }
-bool readable_language_tag(std::string_view tag) {
-  for (char c : tag)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return false;
-  return true;
-}
+bool readable_language_tag(std::string_view tag) { return is_language_tag(tag); }
 
 // Appends functional-syntax text for model values to one string.
 class Renderer {
  public:
   Renderer(std::string& out, const PrefixMapping& prefixes) : out_(out), prefixes_(prefixes) {}
 
-  // An IRI: "name:rest" with the first prefix that starts it, when the rest reads back as the same name;
-  // otherwise "<iri>".
+  // An IRI: "name:rest" with the first prefix in mapping order that starts it and leaves a rest of the PN_LOCAL
+  // form, its name being a PN_PREFIX (or empty), so that any reader takes it as one prefixed name; otherwise "<iri>".
   void iri(const Iri& value) {
     std::string_view text = value.str();
     for (const auto& [name, base] : prefixes_.named) {
       if (text.size() >= base.size() && text.compare(0, base.size(), base) == 0) {
         std::string_view rest = text.substr(base.size());
-        if (!readable_rest(rest)) break;
+        if (!is_local_name(rest) || !(name.empty() || is_prefix_name(name))) continue;
         out_.append(name);
         out_.push_back(':');
         out_.append(rest);

@@ -1,7 +1,12 @@
 #include "owl2/owl_to_rdf.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
@@ -21,11 +26,94 @@ struct StrHash {
 
 using G = RdfOutGraph;
 
+// The entities whose kind the reverse mapping reads from their typing: properties and datatypes. Classes and
+// individuals read back as what they are from where they stand.
+struct TypedSignature {
+  boost::unordered_flat_set<std::string_view, StrHash, std::equal_to<>> object, data, annotation, datatype;
+};
+
+template <class T> struct IsVector : std::false_type {};
+template <class T> struct IsVector<std::vector<T>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T> struct IsVariant : std::false_type {};
+template <class... T> struct IsVariant<std::variant<T...>> : std::true_type {};
+template <class T> struct IsBox : std::false_type {};
+template <class T> struct IsBox<Box<T>> : std::true_type {};
+
+// Collects the properties and datatypes that `x` uses. A literal's datatype is written with the literal and needs
+// no typing.
+template <class T>
+void collect_signature(const T& x, TypedSignature& sig) {
+  if constexpr (std::is_same_v<T, ObjectProperty>) {
+    sig.object.insert(x.iri.str());
+  } else if constexpr (std::is_same_v<T, DataProperty>) {
+    sig.data.insert(x.iri.str());
+  } else if constexpr (std::is_same_v<T, AnnotationProperty>) {
+    sig.annotation.insert(x.iri.str());
+  } else if constexpr (std::is_same_v<T, Datatype>) {
+    sig.datatype.insert(x.iri.str());
+  } else if constexpr (std::is_same_v<T, Literal>) {
+  } else if constexpr (IsVector<T>::value) {
+    for (const auto& e : x) collect_signature(e, sig);
+  } else if constexpr (IsOptional<T>::value) {
+    if (x) collect_signature(*x, sig);
+  } else if constexpr (IsVariant<T>::value) {
+    std::visit([&](const auto& alt) { collect_signature(alt, sig); }, x);
+  } else if constexpr (IsBox<T>::value) {
+    collect_signature(*x, sig);
+  } else if constexpr (requires { x.tie(); }) {
+    std::apply([&](const auto&... m) { (collect_signature(m, sig), ...); }, x.tie());
+  }
+}
+
+// The built-in datatypes, which the reverse mapping knows without typing.
+bool builtin_datatype(std::string_view iri) {
+  return iri.starts_with(xsd_ns) || iri == OWL2_NS_RDFS "Literal" || iri == OWL2_NS_RDF "PlainLiteral" ||
+         iri == OWL2_NS_RDF "XMLLiteral" || iri == OWL2_NS_RDF "langString" || iri == OWL2_NS_OWL "real" ||
+         iri == OWL2_NS_OWL "rational";
+}
+
 class Builder {
  public:
   explicit Builder(G& g) : g_(g) {
     g_.iris.reserve(4096);
     for (auto text : vocabulary_iris) iri(text);
+  }
+
+  // Types every property and datatype that the ontology uses but does not declare, so that each component reads
+  // back as the kind it is: an undeclared object property's assertions would read as annotation assertions.
+  void implied_declarations(const ComponentIndex& index) {
+    TypedSignature used, declared;
+    for (std::size_t k = static_cast<std::size_t>(ComponentKind::OntologyAnnotation); k < component_kind_count; ++k)
+      for (const auto& c : index.by_kind[k]) collect_signature(c, used);
+    auto declared_in = [&](ComponentKind kind, auto& set) {
+      for (const auto& c : index.of(kind))
+        std::visit([&](const auto& d) {
+          if constexpr (requires { d.entity.iri; }) set.insert(d.entity.iri.str());
+        }, c.component);
+    };
+    declared_in(ComponentKind::DeclareObjectProperty, declared.object);
+    declared_in(ComponentKind::DeclareDataProperty, declared.data);
+    declared_in(ComponentKind::DeclareAnnotationProperty, declared.annotation);
+    declared_in(ComponentKind::DeclareDatatype, declared.datatype);
+    // A property used as two kinds at once (which OWL 2 DL forbids) reads back as one of them whatever is
+    // declared; it is left as it stands.
+    auto punned = [&](std::string_view text) {
+      return int(used.object.contains(text)) + int(used.data.contains(text)) + int(used.annotation.contains(text)) > 1;
+    };
+    auto type_each = [&](const auto& uses, const auto& decls, V type, bool (*skip)(std::string_view)) {
+      std::vector<std::string_view> missing;
+      for (auto text : uses)
+        if (!decls.contains(text) && !skip(text) && !punned(text)) missing.push_back(text);
+      std::sort(missing.begin(), missing.end());  // a stable document for one ontology
+      for (auto text : missing) add(iri(text), v(V::rdf_type), v(type));
+    };
+    type_each(used.object, declared.object, V::owl_ObjectProperty, is_reserved_iri);
+    type_each(used.data, declared.data, V::owl_DatatypeProperty, is_reserved_iri);
+    type_each(used.annotation, declared.annotation, V::owl_AnnotationProperty, is_reserved_iri);
+    type_each(used.datatype, declared.datatype, V::rdfs_Datatype,
+              [](std::string_view text) { return builtin_datatype(text) || is_reserved_iri(text); });
   }
 
   void component(const AnnotatedComponent& ac) {
@@ -541,6 +629,7 @@ RdfOutGraph map_owl_to_rdf(const ComponentIndex& index) {
   RdfOutGraph g;
   Builder b(g);
   b.header(index);
+  b.implied_declarations(index);
   for (std::size_t k = 0; k < component_kind_count; ++k)
     for (const auto& c : index.by_kind[k]) b.component(c);
   return g;

@@ -14,6 +14,7 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include "owl2/rdf_vocabulary.hpp"
+#include "rdf/iri.hpp"
 
 namespace owl2 {
 
@@ -162,6 +163,16 @@ struct RdfToOwlMapper::Graph {
   std::uint32_t ontology = kNone;
   ComponentSet out;
   int depth = 0;
+  bool too_deep = false;  // an expression nested deeper than kMaxDepth was met
+  std::optional<std::string> invalid_iri;  // the first IRI with a character no IRI may hold
+
+  // Which triples the mapping uses. The nodes looked at while one triple is mapped are collected in `visited`;
+  // when that triple gives a component, the triple itself and every triple of those nodes count as used.
+  std::vector<std::uint32_t> entry_triple;  // entry position -> triple index
+  std::vector<std::uint8_t> used;           // by triple index
+  mutable std::vector<std::uint32_t> visited;
+  std::size_t current = SIZE_MAX;  // the triple being mapped
+  std::size_t unused = 0;
 
   explicit Graph(IriCache& c) : cache(c) {
     predicate_cache.fill(kNone);
@@ -177,7 +188,13 @@ struct RdfToOwlMapper::Graph {
     ids.emplace(stored, id);
     return id;
   }
-  std::uint32_t intern_iri(std::string_view text) { return intern_in(iri_ids, text, TK::Iri); }
+  std::uint32_t intern_iri(std::string_view text) {
+    const std::size_t before = terms.size();
+    std::uint32_t id = intern_in(iri_ids, text, TK::Iri);
+    // A namespace with a space in it makes IRIs no document may hold; the first one met is reported.
+    if (terms.size() != before && !invalid_iri && !rdf::is_valid_iri_text(text)) invalid_iri = std::string(text);
+    return id;
+  }
 
   // Interning through a small direct-mapped cache of recent IRIs: predicates and the classes of rdf:type recur.
   std::uint32_t intern_recent(const rdf::RdfTerm& t) {
@@ -228,11 +245,13 @@ struct RdfToOwlMapper::Graph {
     return {entries.data() + offsets[s], entries.data() + offsets[s + 1]};
   }
   std::uint32_t one(std::uint32_t s, V p) const {
+    if (is_blank(s)) visited.push_back(s);
     for (const auto& e : of(s))
       if (e.p == id(p)) return e.o;
     return kNone;
   }
   bool has(std::uint32_t s, V p, std::uint32_t o) const {
+    if (is_blank(s)) visited.push_back(s);
     for (const auto& e : of(s))
       if (e.p == id(p) && e.o == o) return true;
     return false;
@@ -253,6 +272,31 @@ struct RdfToOwlMapper::Graph {
       head = rest;
     }
     return items;
+  }
+
+  // ---- which triples are used -------------------------------------------------------------------------------
+
+  void note(std::uint32_t node) const { visited.push_back(node); }
+  // A node and every blank node below it, as when a structure is taken whole from a copy or a memo.
+  void note_structure(std::uint32_t node) const {
+    std::vector<std::uint32_t> stack{node};
+    boost::unordered_flat_set<std::uint32_t> seen;
+    while (!stack.empty()) {
+      std::uint32_t n = stack.back();
+      stack.pop_back();
+      if (!is_blank(n) || !seen.insert(n).second) continue;
+      visited.push_back(n);
+      for (const auto& e : of(n)) stack.push_back(e.o);
+    }
+  }
+  void use_node(std::uint32_t node) {
+    if (node == kNone || terms[node].kind == TK::Literal) return;
+    for (std::uint32_t pos = offsets[node]; pos < offsets[node + 1]; ++pos) used[entry_triple[pos]] = 1;
+  }
+  void commit() {
+    if (current != SIZE_MAX) used[current] = 1;
+    for (auto n : visited) use_node(n);
+    visited.clear();
   }
 
   // ---- terms to model values ----------------------------------------------------------------------------------
@@ -372,16 +416,22 @@ struct RdfToOwlMapper::Graph {
 
   std::optional<DataRange> data_range(std::uint32_t t) {
     if (is_iri(t)) return DataRange{Datatype{iri(t)}};
-    if (!is_blank(t) || depth > kMaxDepth) return std::nullopt;
+    if (!is_blank(t)) return std::nullopt;
+    if (depth > kMaxDepth) {
+      too_deep = true;
+      return std::nullopt;
+    }
     DepthGuard g(depth);
     if (std::uint32_t l = one(t, V::owl_intersectionOf); l != kNone) {
       auto ops = data_ranges(l);
       if (!ops) return std::nullopt;
+      if (ops->size() == 1) return std::move(ops->front());
       return DataRange{DataIntersectionOf{std::move(*ops)}};
     }
     if (std::uint32_t l = one(t, V::owl_unionOf); l != kNone) {
       auto ops = data_ranges(l);
       if (!ops) return std::nullopt;
+      if (ops->size() == 1) return std::move(ops->front());
       return DataRange{DataUnionOf{std::move(*ops)}};
     }
     if (std::uint32_t c = one(t, V::owl_datatypeComplementOf); c != kNone) {
@@ -405,6 +455,7 @@ struct RdfToOwlMapper::Graph {
       if (!items) return std::nullopt;
       DatatypeRestriction r{Datatype{iri(base)}, {}};
       for (auto f : *items) {
+        note(f);
         auto facets = of(f);
         if (facets.size() != 1 || !is_iri(facets[0].p) || !is_literal(facets[0].o)) return std::nullopt;
         r.restrictions.push_back(FacetRestriction{iri(facets[0].p), literal(facets[0].o)});
@@ -448,7 +499,11 @@ struct RdfToOwlMapper::Graph {
     if (!is_blank(t)) return std::nullopt;
     const bool shared = flags[t] & kShared;
     if (shared)
-      if (auto it = ce_memo.find(t); it != ce_memo.end()) return it->second;
+      if (auto it = ce_memo.find(t); it != ce_memo.end()) {
+        note_structure(t);
+        return it->second;
+      }
+    if (depth > kMaxDepth) too_deep = true;
     if (depth > kMaxDepth || (flags[t] & kInProgress)) return std::nullopt;
     std::optional<ClassExpression> result;
     flags[t] |= kInProgress;
@@ -509,27 +564,38 @@ struct RdfToOwlMapper::Graph {
     return ClassExpression{ObjT{*n, std::move(*prop), std::move(filler)}};
   }
 
+  // The Boolean expressions and enumerations, given the predicate and object of their triple. An intersection or
+  // union of one operand, which OWL 2 has no form for, is that operand.
+  std::optional<ClassExpression> boolean_expression(V p, std::uint32_t o) {
+    switch (p) {
+      case V::owl_intersectionOf:
+      case V::owl_unionOf: {
+        auto ops = class_expressions(o);
+        if (!ops || ops->empty()) return std::nullopt;
+        std::sort(ops->begin(), ops->end());
+        ops->erase(std::unique(ops->begin(), ops->end()), ops->end());
+        if (ops->size() == 1) return std::move(ops->front());
+        if (p == V::owl_intersectionOf) return ClassExpression{ObjectIntersectionOf{std::move(*ops)}};
+        return ClassExpression{ObjectUnionOf{std::move(*ops)}};
+      }
+      case V::owl_complementOf: {
+        auto op = class_expression(o);
+        if (!op) return std::nullopt;
+        return ClassExpression{ObjectComplementOf{std::move(*op)}};
+      }
+      case V::owl_oneOf: {
+        auto inds = individuals(o);
+        if (!inds || inds->empty()) return std::nullopt;
+        return ClassExpression{ObjectOneOf{std::move(*inds)}};
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+
   std::optional<ClassExpression> build_class_expression(std::uint32_t t) {
-    if (std::uint32_t l = one(t, V::owl_intersectionOf); l != kNone) {
-      auto ops = class_expressions(l);
-      if (!ops) return std::nullopt;
-      return ClassExpression{ObjectIntersectionOf{std::move(*ops)}};
-    }
-    if (std::uint32_t l = one(t, V::owl_unionOf); l != kNone) {
-      auto ops = class_expressions(l);
-      if (!ops) return std::nullopt;
-      return ClassExpression{ObjectUnionOf{std::move(*ops)}};
-    }
-    if (std::uint32_t c = one(t, V::owl_complementOf); c != kNone) {
-      auto op = class_expression(c);
-      if (!op) return std::nullopt;
-      return ClassExpression{ObjectComplementOf{std::move(*op)}};
-    }
-    if (std::uint32_t l = one(t, V::owl_oneOf); l != kNone) {
-      auto inds = individuals(l);
-      if (!inds) return std::nullopt;
-      return ClassExpression{ObjectOneOf{std::move(*inds)}};
-    }
+    for (V p : {V::owl_intersectionOf, V::owl_unionOf, V::owl_complementOf, V::owl_oneOf})
+      if (std::uint32_t o = one(t, p); o != kNone) return boolean_expression(p, o);
     std::uint32_t p = one(t, V::owl_onProperty);
     if (p == kNone) {
       std::uint32_t props = one(t, V::owl_onProperties);
@@ -626,7 +692,11 @@ struct RdfToOwlMapper::Graph {
       if (it != loose_reifiers.end())
         for (auto r : it->second) {
           std::uint32_t rs = one(r, V::owl_annotatedSource), ro = one(r, V::owl_annotatedTarget);
-          if (same_structure(s, rs) && same_structure(o, ro)) out.push_back(r);
+          if (same_structure(s, rs) && same_structure(o, ro)) {
+            out.push_back(r);
+            note_structure(rs);
+            note_structure(ro);
+          }
         }
     }
     return out;
@@ -635,7 +705,11 @@ struct RdfToOwlMapper::Graph {
   // The annotations that reifications of the triple (s, p, o) carry, all together.
   std::vector<Annotation> reified(std::uint32_t s, std::uint32_t p, std::uint32_t o) {
     std::vector<Annotation> out;
-    if (reifiers.empty() || depth > kMaxDepth) return out;
+    if (reifiers.empty()) return out;
+    if (depth > kMaxDepth) {
+      too_deep = true;
+      return out;
+    }
     DepthGuard g(depth);
     for (auto r : reifiers_of(s, p, o)) {
       auto more = annotations_of(r);
@@ -647,6 +721,7 @@ struct RdfToOwlMapper::Graph {
   // The annotations stated on a node that stands for an axiom or an annotation.
   std::vector<Annotation> annotations_of(std::uint32_t node) {
     std::vector<Annotation> out;
+    note(node);
     for (const auto& e : of(node)) {
       if (!annotation_predicate(e.p) || kind(e.p) == PropKind::Object || kind(e.p) == PropKind::Data) continue;
       auto v = annotation_value(e.o);
@@ -657,6 +732,7 @@ struct RdfToOwlMapper::Graph {
   }
 
   void emit(Component c, std::vector<Annotation> annotations = {}) {
+    commit();
     insert_component(out, AnnotatedComponent{std::move(c), std::move(annotations)});
   }
   // The axiom of a main triple: once per reification, each with that reification's annotations, or once bare.
@@ -674,14 +750,24 @@ struct RdfToOwlMapper::Graph {
     normalize_annotations(annotations);
     if (reversed) {
       AnnotatedComponent mirror{*reversed, std::move(annotations)};
-      if (out.contains(mirror)) return;
+      if (out.contains(mirror)) {
+        commit();  // the triple of the other direction stands for this one too
+        return;
+      }
       annotations = std::move(mirror.annotations);
     }
     emit(std::move(c), std::move(annotations));
   }
 
   // A symmetric binary axiom stated in both directions ("a owl:inverseOf b" and "b owl:inverseOf a") is one axiom.
-  void emit_symmetric(const Triple& t, Component c, Component reversed) { emit_for(t, std::move(c), &reversed); }
+  // A thing equivalent or the same to itself says nothing, and has no OWL 2 form.
+  void emit_symmetric(const Triple& t, Component c, Component reversed) {
+    if (t.s == t.o && (std::holds_alternative<EquivalentClasses>(c) || std::holds_alternative<SameIndividual>(c) ||
+                       std::holds_alternative<EquivalentObjectProperties>(c) ||
+                       std::holds_alternative<EquivalentDataProperties>(c)))
+      return;
+    emit_for(t, std::move(c), &reversed);
+  }
 
   // ---- mapping --------------------------------------------------------------------------------------------------
 
@@ -691,8 +777,14 @@ struct RdfToOwlMapper::Graph {
     for (const auto& t : triples) ++offsets[t.s + 1];
     for (std::size_t i = 0; i < n; ++i) offsets[i + 1] += offsets[i];
     entries.resize(triples.size());
+    entry_triple.resize(triples.size());
+    used.assign(triples.size(), 0);
     std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-    for (const auto& t : triples) entries[fill[t.s]++] = PO{t.p, t.o};
+    for (std::uint32_t i = 0; i < triples.size(); ++i) {
+      const auto& t = triples[i];
+      entry_triple[fill[t.s]] = i;
+      entries[fill[t.s]++] = PO{t.p, t.o};
+    }
     iris.resize(n);
   }
 
@@ -720,10 +812,14 @@ struct RdfToOwlMapper::Graph {
     for (const auto& t : triples) {
       if (is_blank(t.o)) flags[t.o] |= (flags[t.o] & kSeenAsObject) ? kShared : kSeenAsObject;
       if (is_blank(t.s) && is_structural_predicate(t.p)) flags[t.s] |= kStructural;
+      if (t.p == id(V::owl_inverseOf)) {
+        if (is_iri(t.s)) flags[t.s] |= kObject;
+        if (is_iri(t.o)) flags[t.o] |= kObject;
+      }
       if (t.p != id(V::rdf_type)) continue;
       if (is_blank(t.s) && is_structural_type(t.o)) flags[t.s] |= kStructural;
       switch (static_cast<V>(t.o)) {
-        case V::owl_Class: flags[t.s] |= kClass; break;
+        case V::owl_Class: case V::rdfs_Class: flags[t.s] |= kClass; break;
         case V::owl_ObjectProperty: case V::owl_InverseFunctionalProperty: case V::owl_ReflexiveProperty:
         case V::owl_IrreflexiveProperty: case V::owl_SymmetricProperty: case V::owl_AsymmetricProperty:
         case V::owl_TransitiveProperty:
@@ -739,6 +835,18 @@ struct RdfToOwlMapper::Graph {
         default: break;
       }
     }
+    // An untyped property whose range is a class (not a data range) is an object property, in its assertions too.
+    for (const auto& t : triples)
+      if (t.p == id(V::rdfs_range) && is_iri(t.s) && !(flags[t.s] & (kObject | kData | kAnnotation | kReserved)) &&
+          (is_blank(t.o) || is_iri(t.o)) && !is_data_range(t.o))
+        flags[t.s] |= kObject;
+    // A document that types no ontology node but imports names its ontology by the subject of owl:imports.
+    if (ontology == kNone)
+      for (const auto& t : triples)
+        if (t.p == id(V::owl_imports) && is_iri(t.o)) {
+          ontology = t.s;
+          break;
+        }
     // Prefer an ontology node that is not itself imported.
     if (ontology != kNone) {
       std::vector<std::uint32_t> candidates;
@@ -765,6 +873,37 @@ struct RdfToOwlMapper::Graph {
     }
   }
 
+  // The typing of a variable is used when a rule that was read uses the variable (as an atom's argument, directly
+  // or in a built-in's list).
+  void use_variable_typing() {
+    boost::unordered_flat_set<std::uint32_t> arguments;
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      const Triple& t = triples[i];
+      if (used[i] && (t.p == id(V::swrl_argument1) || t.p == id(V::swrl_argument2) || t.p == id(V::rdf_first)))
+        arguments.insert(t.o);
+    }
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      const Triple& t = triples[i];
+      if (t.p == id(V::rdf_type) && t.o == id(V::swrl_Variable) && arguments.contains(t.s)) used[i] = 1;
+    }
+  }
+
+  // A triple that gave nothing and gives a literal to a thing of its own, such as "x owl:sameAs 3", is kept as an
+  // annotation assertion rather than dropped, so that a save keeps it.
+  void keep_leftover_literal_triples() {
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      const Triple& t = triples[i];
+      if (used[i] || !is_iri(t.p) || !is_literal(t.o) || t.s == ontology || t.p == id(V::rdf_type)) continue;
+      AnnotationSubject subject;
+      if (is_iri(t.s)) subject = iri(t.s);
+      else if (is_blank(t.s) && !(flags[t.s] & kStructural)) subject = anonymous(t.s);
+      else continue;
+      current = i;
+      visited.clear();
+      emit(AnnotationAssertion{std::move(subject), AnnotationProperty{iri(t.p)}, AnnotationValue{literal(t.o)}});
+    }
+  }
+
   // The ontology ID is always there, empty for a graph without an owl:Ontology node, as for "Ontology()".
   void map_header() {
     OntologyID oid;
@@ -775,15 +914,25 @@ struct RdfToOwlMapper::Graph {
     if (is_iri(ontology)) oid.iri = iri(ontology);
     if (std::uint32_t v = one(ontology, V::owl_versionIRI); is_iri(v)) oid.version_iri = iri(v);
     emit(oid);
-    for (const auto& e : of(ontology)) {
+    for (std::uint32_t pos = offsets[ontology]; pos < offsets[ontology + 1]; ++pos) {
+      const PO& e = entries[pos];
+      std::uint8_t& mark = used[entry_triple[pos]];
+      if ((e.p == id(V::rdf_type) && e.o == id(V::owl_Ontology)) || (e.p == id(V::owl_versionIRI) && is_iri(e.o))) {
+        mark = 1;
+        continue;
+      }
       if (e.p == id(V::owl_imports)) {
-        if (is_iri(e.o)) emit(Import{iri(e.o)});
+        if (is_iri(e.o)) {
+          emit(Import{iri(e.o)});
+          mark = 1;
+        }
         continue;
       }
       if (!annotation_predicate(e.p) || kind(e.p) == PropKind::Object || kind(e.p) == PropKind::Data) continue;
       auto v = annotation_value(e.o);
       if (!v) continue;
       emit(OntologyAnnotation{Annotation{AnnotationProperty{iri(e.p)}, std::move(*v), reified(ontology, e.p, e.o)}});
+      mark = 1;
     }
   }
 
@@ -798,12 +947,26 @@ struct RdfToOwlMapper::Graph {
       case V::owl_AnnotationProperty: emit_for(t, DeclareAnnotationProperty{AnnotationProperty{iri(t.s)}}); break;
       case V::owl_NamedIndividual: emit_for(t, DeclareNamedIndividual{NamedIndividual{iri(t.s)}}); break;
       case V::rdfs_Datatype: emit_for(t, DeclareDatatype{Datatype{iri(t.s)}}); break;
+      // The OWL 1 vocabulary that still says what an entity is: an RDFS class is a class; a transitive, symmetric
+      // or inverse-functional property can only be an object property.
+      case V::rdfs_Class:
+        if (!(flags[t.s] & kReserved) && !has(t.s, V::rdf_type, id(V::owl_Class)))
+          emit_for(t, DeclareClass{Class{iri(t.s)}});
+        break;
+      case V::owl_TransitiveProperty:
+      case V::owl_SymmetricProperty:
+      case V::owl_InverseFunctionalProperty:
+        if (!(flags[t.s] & kReserved) && !has(t.s, V::rdf_type, id(V::owl_ObjectProperty)))
+          emit(DeclareObjectProperty{ObjectProperty{iri(t.s)}});
+        break;
       default: break;
     }
   }
 
+  // Only an object property has these characteristics; an untyped functional property is neither kind.
   template <class T>
   void characteristic(const Triple& t) {
+    if (kind(t.s) != PropKind::Object) return;
     if (auto p = ope(t.s)) emit_for(t, T{std::move(*p)});
   }
 
@@ -834,6 +997,7 @@ struct RdfToOwlMapper::Graph {
 
   void map_typed_node(const Triple& t) {
     const std::uint32_t n = t.s;
+    note(n);
     switch (static_cast<V>(t.o)) {
       case V::owl_AllDisjointClasses: {
         std::uint32_t m = one(n, V::owl_members);
@@ -979,20 +1143,29 @@ struct RdfToOwlMapper::Graph {
         case V::owl_TransitiveProperty: characteristic<TransitiveObjectProperty>(t); return;
         case V::owl_Thing: case V::owl_Nothing: break;  // class assertions below
         default:
-          if (is_blank(t.s)) map_typed_node(t);
+          // The n-ary forms are read on a node of their own; some documents name that node.
+          if (is_blank(t.s) || t.o == id(V::owl_AllDifferent) || t.o == id(V::owl_AllDisjointClasses) ||
+              t.o == id(V::owl_AllDisjointProperties))
+            map_typed_node(t);
           return;
       }
     }
-    if (is_iri(t.o) && (flags[t.o] & kReserved) && t.o != id(V::owl_Thing) && t.o != id(V::owl_Nothing)) return;
+    // Built-in vocabulary types nothing, but for the top and bottom classes and a built-in IRI outside the
+    // mapping's own terms that the document types as a class (rdf:Bag, say).
+    if (is_iri(t.o) && (flags[t.o] & kReserved) && t.o != id(V::owl_Thing) && t.o != id(V::owl_Nothing) &&
+        !(t.o >= vocabulary_size && (flags[t.o] & kClass)))
+      return;
     if (is_literal(t.o) || t.s == ontology || has_flag(t.s, kStructural)) return;
     auto c = class_expression(t.o);
     auto x = individual(t.s);
     if (c && x) emit_for(t, ClassAssertion{std::move(*c), std::move(*x)});
   }
 
+  // A property that nothing types is an annotation property, as its assertions are annotation assertions.
   void map_sub_property(const Triple& t) {
     PropKind k = kind(t.s);
     if (k == PropKind::Unknown) k = kind(t.o);
+    if (k == PropKind::Unknown && is_iri(t.s) && is_iri(t.o) && !(flags[t.s] & kReserved)) k = PropKind::Annotation;
     switch (k) {
       case PropKind::Data: {
         auto a = dp(t.s), b = dp(t.o);
@@ -1012,7 +1185,9 @@ struct RdfToOwlMapper::Graph {
   }
 
   void map_domain(const Triple& t) {
-    switch (kind(t.s)) {
+    PropKind k = kind(t.s);
+    if (k == PropKind::Unknown && is_iri(t.s) && is_iri(t.o) && !(flags[t.s] & kReserved)) k = PropKind::Annotation;
+    switch (k) {
       case PropKind::Annotation:
         if (is_iri(t.s) && is_iri(t.o)) emit_for(t, AnnotationPropertyDomain{AnnotationProperty{iri(t.s)}, iri(t.o)});
         return;
@@ -1058,7 +1233,9 @@ struct RdfToOwlMapper::Graph {
     if (!is_iri(t.p) || ((flags[t.p] & kReserved) && !(flags[t.p] & (kAnnotation | kObject | kData)))) return;
     if (is_blank(t.s) && (flags[t.s] & kStructural)) return;
     if (t.s == ontology) return;  // ontology annotations come from the header
+    // A property typed both ways asserts data values with literals and individuals otherwise.
     PropKind k = kind(t.p);
+    if ((flags[t.p] & kData) && is_literal(t.o)) k = PropKind::Data;
     if (k == PropKind::Object && !is_literal(t.o)) {
       auto from = individual(t.s), to = individual(t.o);
       if (from && to)
@@ -1092,7 +1269,18 @@ struct RdfToOwlMapper::Graph {
           return;
         }
         auto a = class_expression(t.s), b = class_expression(t.o);
-        if (a && b) emit_symmetric(t, EquivalentClasses{{*a, *b}}, EquivalentClasses{{*b, *a}});
+        if (a && b && !(*a == *b)) emit_symmetric(t, EquivalentClasses{{*a, *b}}, EquivalentClasses{{*b, *a}});
+        return;
+      }
+      case V::owl_intersectionOf:
+      case V::owl_unionOf:
+      case V::owl_complementOf:
+      case V::owl_oneOf: {
+        // The OWL 1 form of a definition: a named class that is itself the expression.
+        if (!is_iri(t.s) || (flags[t.s] & (kDatatype | kBuiltinDatatype))) return;
+        if ((flags[t.s] & kReserved) && t.s != id(V::owl_Thing) && t.s != id(V::owl_Nothing)) return;
+        if (auto c = boolean_expression(static_cast<V>(t.p), t.o))
+          emit_for(t, EquivalentClasses{{ClassExpression{Class{iri(t.s)}}, std::move(*c)}});
         return;
       }
       case V::owl_disjointWith: {
@@ -1118,6 +1306,7 @@ struct RdfToOwlMapper::Graph {
         PropKind k = kind(t.s);
         if (k == PropKind::Unknown) k = kind(t.o);
         bool equivalent = t.p == id(V::owl_equivalentProperty);
+        if (k == PropKind::Unknown) return;  // annotation properties have neither axiom
         if (k == PropKind::Data) {
           auto a = dp(t.s), b = dp(t.o);
           if (!a || !b) return;
@@ -1184,7 +1373,14 @@ struct RdfToOwlMapper::Graph {
       if (is_iri(t.s) || !(flags[t.s] & kStructural)) ++estimate;
     out.reserve(std::min(estimate, triples.size()));
     map_header();
-    for (const auto& t : triples) map_triple(t);
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      current = i;
+      visited.clear();
+      map_triple(triples[i]);
+    }
+    keep_leftover_literal_triples();
+    use_variable_typing();
+    for (auto u : used) unused += u == 0;
     return std::move(out);
   }
 };
@@ -1212,6 +1408,9 @@ void RdfToOwlMapper::add(const rdf::RdfTriple& triple) {
 }
 
 ComponentSet RdfToOwlMapper::finish() { return graph_->finish(); }
+std::size_t RdfToOwlMapper::unused_triples() const { return graph_->unused; }
+bool RdfToOwlMapper::nested_too_deeply() const { return graph_->too_deep; }
+const std::optional<std::string>& RdfToOwlMapper::invalid_iri() const { return graph_->invalid_iri; }
 
 ComponentSet map_rdf_to_owl(std::span<const rdf::RdfTriple> triples, IriCache& cache) {
   RdfToOwlMapper mapper(cache);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <span>
 
 #include "owl2/component_set.hpp"
@@ -23,6 +25,12 @@ class RdfToOwlMapper {
   void add(const rdf::RdfTriple& triple);
   // Maps the collected graph; the mapper is spent afterwards.
   ComponentSet finish();
+  // After finish: how many triples gave no component and took part in none (a save does not keep them).
+  std::size_t unused_triples() const;
+  // After finish: whether an expression nested deeper than the functional reader's limit was left out.
+  bool nested_too_deeply() const;
+  // The first IRI of the graph that holds a character no IRI may contain (a space, say), if any.
+  const std::optional<std::string>& invalid_iri() const;
 
   struct Graph;
 

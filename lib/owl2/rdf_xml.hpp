@@ -29,8 +29,11 @@ class StringSink final : public ByteSink {
   std::string& out_;
 };
 
-// Parses an RDF/XML document and maps its graph to components; triples that map to no component are dropped.
-std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text, IriCache& cache);
+// Parses an RDF/XML document and maps its graph to components; triples that map to no component are dropped, and
+// counted into `unused_triples` when it is given. An expression nested deeper than 2,000 levels is a Parsing error,
+// as in functional syntax.
+std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text, IriCache& cache,
+                                                          std::size_t* unused_triples = nullptr);
 
 // Writes the ontology's RDF graph as RDF/XML: XML declaration (version "1.0", encoding "UTF-8"), root rdf:RDF declaring
 // exactly the rdf, owl and swrl namespaces.

@@ -7,7 +7,8 @@
 
 namespace owl2 {
 
-std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text, IriCache& cache) {
+std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text, IriCache& cache,
+                                                          std::size_t* unused_triples) {
   RdfToOwlMapper mapper(cache);
   mapper.reserve(text.size() / 80);  // RDF/XML of ontologies spends about a hundred bytes on a triple
   auto parsed = rdf::parse_rdf_xml(text, {}, [&](const rdf::RdfTriple& t) { mapper.add(t); });
@@ -17,7 +18,12 @@ std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text,
     if (std::string_view(shown).starts_with(prefix)) shown.erase(0, prefix.size());
     return std::unexpected(OwlLibraryError::parsing(std::move(shown)));
   }
-  return mapper.finish();
+  if (const auto& bad = mapper.invalid_iri()) return std::unexpected(OwlLibraryError::parsing("'" + *bad + "' is not a valid IRI"));
+  ComponentSet set = mapper.finish();
+  if (mapper.nested_too_deeply())
+    return std::unexpected(OwlLibraryError::parsing("expected less deeply nested expressions (at most 2000 levels)"));
+  if (unused_triples) *unused_triples = mapper.unused_triples();
+  return set;
 }
 
 }  // namespace owl2

@@ -3,7 +3,7 @@
 
 namespace owl2 {
 
-std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view, IriCache&) {
+std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view, IriCache&, std::size_t*) {
   return std::unexpected(OwlLibraryError::parsing("RDF/XML documents are not supported by this build"));
 }
 

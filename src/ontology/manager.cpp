@@ -2,6 +2,9 @@
 
 #include <random>
 
+#include <fmt/format.h>
+
+#include "logging/log.hpp"
 #include "owl2/functional.hpp"
 #include "owl2/rdf_xml.hpp"
 #include "unicode/trim.hpp"
@@ -13,6 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::string_view new_file_text = "Ontology()\n";
+constexpr std::string_view manager_target = "tavoro::ontology::manager";
+}  // namespace
+
+void warn_unused_triples(const fs::path& path, std::size_t unused_triples) {
+  if (unused_triples == 0) return;
+  logging::log_event(logging::Level::warn, manager_target,
+                     fmt::format("{} RDF triple(s) of {} map to no OWL 2 component; saving the file drops them",
+                                 unused_triples, path.string()));
 }
 
 std::size_t OntologyManager::SeededHash::operator()(const std::string& s) const {
@@ -77,6 +88,7 @@ std::expected<LoadedOntology*, OntologyError> OntologyManager::get_or_load(std::
   if (!parsed) return std::unexpected(parsed.error());
   entry->ontology = std::move(parsed->ontology);
   entry->prefix_mapping = std::move(parsed->prefix_mapping);
+  warn_unused_triples(entry->path, parsed->unused_triples);
 
   auto [it, inserted] = entries_.emplace(std::move(key), std::move(entry));
   return it->second.get();
@@ -100,9 +112,10 @@ bool is_rdf_xml_file(const fs::path& path, std::string_view text) {
 std::expected<ParsedOntology, OntologyError> parse_ontology_text(std::string_view text, owl2::IriCache& iri_cache,
                                                                  bool is_rdf_xml) {
   if (is_rdf_xml) {
-    auto set = owl2::read_rdf_xml(text, iri_cache);
+    std::size_t unused = 0;
+    auto set = owl2::read_rdf_xml(text, iri_cache, &unused);
     if (!set) return std::unexpected(OntologyError::parse(set.error().display()));
-    return ParsedOntology{std::move(*set), owl2::PrefixMapping{}};
+    return ParsedOntology{std::move(*set), owl2::PrefixMapping{}, unused};
   }
   auto doc = owl2::read_functional_syntax(text, iri_cache);
   if (!doc) return std::unexpected(OntologyError::parse(doc.error().display()));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "ontology/error.hpp"
 #include "owl2/component_order.hpp"
@@ -25,7 +26,11 @@ namespace tavoro {
 struct ParsedOntology {
   owl2::ComponentSet ontology;
   owl2::PrefixMapping prefix_mapping;
+  std::size_t unused_triples = 0;  // RDF/XML: triples that map to no component, which a save does not keep
 };
+
+// Logs, at WARN, that a load of `path` left `unused_triples` RDF triples unmapped; nothing when there are none.
+void warn_unused_triples(const std::filesystem::path& path, std::size_t unused_triples);
 
 // One loaded file. Its operations on disk and in memory live in owl_api.
 struct LoadedOntology {
@@ -72,8 +77,20 @@ struct LoadedOntology {
   // The one-line renderings, without annotations, of every component but the header, in the set's order. Made on
   // first use and dropped by every change: each change ends in save(), and a reload replaces the set.
   const std::vector<std::string>& rendered_axioms() const;
-  void forget_renderings() { rendered_cache.reset(); }
+  // The annotation assertions on IRIs, by subject IRI text, in the set's order; made and dropped as the renderings.
+  struct IriTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return owl2::hash_iri_text(s); }
+  };
+  using LabelIndex = boost::unordered_flat_map<std::string_view, std::vector<const owl2::AnnotationAssertion*>,
+                                               IriTextHash, std::equal_to<>>;
+  const LabelIndex& label_index() const;
+  void forget_renderings() {
+    rendered_cache.reset();
+    label_cache.reset();
+  }
   mutable std::optional<std::vector<std::string>> rendered_cache;
+  mutable std::optional<LabelIndex> label_cache;
 
   // The components in their written order, kept in step by the edits above so that a save needs no sort. It checks
   // itself against `ontology` before each use, so a change made to the set directly only costs a rebuild.

@@ -80,6 +80,7 @@ std::expected<bool, OntologyError> LoadedOntology::reload_if_changed() {
   ontology = std::move(parsed->ontology);
   prefix_mapping = std::move(parsed->prefix_mapping);
   is_rdf_xml = rdf;
+  warn_unused_triples(path, parsed->unused_triples);
   return true;
 }
 

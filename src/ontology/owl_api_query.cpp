@@ -4,6 +4,7 @@
 
 #include "ontology/manager.hpp"
 #include "owl2/functional.hpp"
+#include "owl2/names.hpp"
 
 namespace tavoro {
 
@@ -17,16 +18,53 @@ std::string property_or_label(const LoadedOntology& o, const std::optional<std::
   return annotation_property ? o.resolve_iri(*annotation_property) : std::string(rdfs_label);
 }
 
-// Appends the values of every label assertion on `subject` with `property` to `out`.
-void collect_values(const owl2::ComponentSet& set, std::string_view subject, std::string_view alt_subject,
-                    std::string_view property, std::vector<std::string>& out) {
-  for (const auto& c : set) {
-    const auto* a = std::get_if<owl2::AnnotationAssertion>(&c.component);
-    if (!a) continue;
-    const auto* s = std::get_if<owl2::Iri>(&a->subject);
-    if (!s || (s->str() != subject && s->str() != alt_subject)) continue;
-    if (a->property.iri.str() != property) continue;
-    out.push_back(annotation_value_text(a->value));
+// Appends the values of every assertion on `subject` with `property` to `out`, in the set's order.
+void collect_values(const LoadedOntology::LabelIndex& index, std::string_view subject, std::string_view property,
+                    std::vector<std::string>& out) {
+  auto it = index.find(subject);
+  if (it == index.end()) return;
+  for (const auto* a : it->second)
+    if (a->property.iri.str() == property) out.push_back(annotation_value_text(a->value));
+}
+
+// Calls `f` with each IRI that rendered text names, in order: those in angle brackets, and prefixed names whose
+// prefix the mapping declares (the mapping that rendered the text). Quoted literals are passed over; a datatype
+// after "^^" counts.
+template <class F>
+void for_each_iri_in_text(std::string_view text, const owl2::PrefixMapping& prefixes, F&& f) {
+  std::string expanded;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  auto ends_name = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == '<' || c == '>' || c == '"';
+  };
+  while (i < n) {
+    const char c = text[i];
+    if (c == '"') {  // a literal, with \" and \\ escaped
+      for (++i; i < n && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      ++i;
+    } else if (c == '<') {
+      const auto close = text.find('>', i + 1);
+      if (close == std::string_view::npos) break;
+      if (close > i + 1) f(text.substr(i + 1, close - i - 1));
+      i = close + 1;
+    } else if (ends_name(c)) {
+      ++i;
+    } else {
+      std::size_t j = i;
+      while (j < n && !ends_name(text[j])) ++j;
+      std::string_view word = text.substr(i, j - i);
+      if (word.starts_with("^^")) word.remove_prefix(2);
+      if (word.starts_with("@")) word = {};  // a language tag
+      if (const auto colon = word.find(':'); colon != std::string_view::npos && !word.starts_with("_:")) {
+        if (const auto* iri = prefixes.find(word.substr(0, colon))) {
+          expanded.assign(*iri).append(word.substr(colon + 1));
+          f(std::string_view(expanded));
+        }
+      }
+      i = j;
+    }
   }
 }
 
@@ -95,19 +133,30 @@ std::expected<std::vector<std::string>, OntologyError> LoadedOntology::find_axio
   return results;
 }
 
+const LoadedOntology::LabelIndex& LoadedOntology::label_index() const {
+  if (label_cache) return *label_cache;
+  LabelIndex index;
+  index.reserve(ontology.size() / 8);
+  for (const auto& c : ontology) {
+    const auto* a = std::get_if<owl2::AnnotationAssertion>(&c.component);
+    if (!a) continue;
+    if (const auto* s = std::get_if<owl2::Iri>(&a->subject)) index[s->str()].push_back(a);  // texts live in the set
+  }
+  return label_cache.emplace(std::move(index));
+}
+
 std::string LoadedOntology::append_labels(std::string_view text,
                                           const std::optional<std::string>& annotation_property) const {
   const std::string property = property_or_label(*this, annotation_property);
-  static const RE2 bracketed("<([^>]+)>");
+  const LabelIndex& index = label_index();
   std::vector<std::string> entries;
-  re2::StringPiece rest(text.data(), text.size());
-  re2::StringPiece match;
   std::vector<std::string> values;
-  while (RE2::FindAndConsume(&rest, bracketed, &match)) {
-    const std::string_view iri(match.data(), match.size());
-    values.clear();
-    collect_values(ontology, iri, iri, property, values);
-    if (!values.empty()) entries.push_back(fmt::format("<{}> # {}", iri, fmt::join(values, ", ")));
+  if (!index.empty()) {
+    for_each_iri_in_text(text, prefix_mapping, [&](std::string_view iri) {
+      values.clear();
+      collect_values(index, iri, property, values);
+      if (!values.empty()) entries.push_back(fmt::format("<{}> # {}", iri, fmt::join(values, ", ")));
+    });
   }
   if (entries.empty()) return std::string(text);
   return fmt::format("{} ## {}", text, fmt::join(entries, "; "));
@@ -117,8 +166,16 @@ std::vector<std::string> LoadedOntology::get_labels_for_iri(
     std::string_view iri, const std::optional<std::string>& annotation_property) const {
   const std::string property = property_or_label(*this, annotation_property);
   const std::string resolved = resolve_iri(iri);
+  // The assertions on the resolved IRI, then those on the text as written when that differs.
+  std::vector<const owl2::AnnotationAssertion*> found;
+  const LabelIndex& index = label_index();
+  for (std::string_view subject : {std::string_view(resolved), iri}) {
+    if (auto it = index.find(subject); it != index.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+    if (resolved == iri) break;
+  }
   std::vector<std::string> values;
-  collect_values(ontology, resolved, iri, property, values);
+  for (const auto* a : found)
+    if (a->property.iri.str() == property) values.push_back(annotation_value_text(a->value));
   return values;
 }
 
@@ -126,6 +183,19 @@ std::expected<std::string, OntologyError> LoadedOntology::add_prefix(std::string
   if (read_only) return std::unexpected(OntologyError::read_only());
   std::string_view name = prefix;
   while (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  // Both are checked before the mapping changes, so that a refused prefix leaves it as it was: every later axiom
+  // text is parsed with the mapping, and every functional-syntax save writes it.
+  auto refuse = [](std::string reason) {
+    return std::unexpected(OntologyError::parse(fmt::format("Failed to add prefix: {}", reason)));
+  };
+  if (name != "_" && !name.empty() && !owl2::is_prefix_name(name))
+    return refuse(fmt::format("'{}' is not a prefix name: it must start with a letter and hold only letters, "
+                              "digits, '_', '-' and '.', not ending in '.'",
+                              name));
+  if (name != "_" && !owl2::is_prefix_iri(uri))
+    return refuse(fmt::format("'{}' is not an absolute IRI: it needs a scheme such as 'http:' and may not hold "
+                              "white space or any of <>\"{{}}|^`\\",
+                              uri));
   owl2::PrefixMapping before = prefix_mapping;
   if (auto added = owl2::add_named_prefix(prefix_mapping, name, uri); !added)
     return std::unexpected(OntologyError::parse(fmt::format("Failed to add prefix: {}", added.error().message)));

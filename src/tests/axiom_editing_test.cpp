@@ -159,6 +159,27 @@ TEST_F(Editing, ReadOnlyEntriesRefuseEveryChange) {
 }
 
 // Each editing operation on a copy of a real ontology leaves the file equal to memory.
+// An assertion with a property pizza.owl never declares is saved with the typing that reads it back as the same
+// assertion, so that a reload (or the watcher's) can remove it again.
+TEST(EditingCorpus, AddedAssertionKeepsItsKindInRdfXml) {
+  ScratchDir dir;
+  const auto path = dir / "pizza.owl";
+  std::filesystem::copy_file(testing::corpus("ontologies/pizza.owl"), path);
+  const std::string axiom = "ObjectPropertyAssertion(<http://e.org/p> <http://e.org/i> <http://e.org/j>)";
+  {
+    OntologyManager m;
+    auto e = m.get_or_load(path.string(), false, false);
+    ASSERT_TRUE(e) << e.error().display();
+    ASSERT_EQ(*(*e)->add_axiom(axiom), "Successfully added 1 axiom(s)");
+  }
+  OntologyManager again;
+  auto e = again.get_or_load(path.string(), false, false);
+  ASSERT_TRUE(e) << e.error().display();
+  EXPECT_EQ(*(*e)->remove_axiom(axiom), "Successfully removed 1 axiom(s)");
+  EXPECT_EQ((*e)->find_axioms("e\\.org/p", 10, false, std::nullopt).value(),
+            std::vector<std::string>{"Declaration(ObjectProperty(<http://e.org/p>))"});
+}
+
 TEST(EditingCorpus, EveryOperationKeepsFileAndMemoryInStep) {
   ScratchDir dir;
   for (const char* name : {"pizza.fss.owl", "bfo-core.ofn"}) {

@@ -2,8 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <sstream>
 
+#include <gtest/gtest.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "logging/log.hpp"
 #include "owl2/functional.hpp"
 #include "test_support.hpp"
 
@@ -65,6 +71,33 @@ TEST(GetOrLoad, MissingFileWithoutCreateFailsAndCreatesNothing) {
   EXPECT_EQ(entry.error().display(), "IO error: File not found: " + path);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   EXPECT_EQ(m.size(), 0u);
+}
+
+// RDF/XML triples that map to nothing (and so would not survive a save) are announced in one WARN line with their
+// number and the file, at load and at reload.
+TEST(GetOrLoad, UnusedTriplesAreLoggedOnce) {
+  ScratchDir dir;
+  const auto path = dir / "u.owl";
+  write_text(path,
+             "<?xml version=\"1.0\"?>\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"\n"
+             " xmlns:owl=\"http://www.w3.org/2002/07/owl#\">\n"
+             "<owl:Class rdf:about=\"http://x/A\"/>\n"
+             "<owl:FunctionalProperty rdf:about=\"http://x/p\"/>\n"
+             "<rdf:Description rdf:about=\"http://x/B\"><owl:disjointUnionOf rdf:resource=\"http://x/notAList\"/>"
+             "</rdf:Description>\n</rdf:RDF>\n");
+  std::ostringstream stream;
+  std::vector<logging::DirectiveError> errors;
+  auto filter = logging::LogFilter::parse("", errors);
+  filter.set_catch_all(logging::Level::warn);
+  logging::install_logging(std::move(filter), std::make_shared<spdlog::sinks::ostream_sink_mt>(stream));
+  OntologyManager m;
+  auto e = m.get_or_load(path.string(), false, false);
+  logging::install_logging(logging::LogFilter{}, std::make_shared<spdlog::sinks::null_sink_mt>());
+  ASSERT_TRUE(e) << e.error().display();
+  const std::string text = stream.str();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("WARN"), std::string::npos) << text;
+  EXPECT_NE(text.find("2 RDF triple(s) of " + path.string() + " map to no OWL 2 component"), std::string::npos) << text;
 }
 
 TEST(GetOrLoad, ErrorsAreTheRightVariant) {

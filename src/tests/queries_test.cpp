@@ -72,7 +72,12 @@ TEST_F(Queries, FindAxiomsWithLabels) {
             std::vector<std::string>{
                 "SubClassOf(<http://x/A> <http://x/B>) ## <http://x/A> # Alpha@en; <http://x/B> # Beta"});
   EXPECT_EQ(find("<http://x/D>", 10, true), std::vector<std::string>{"SubClassOf(<http://x/D> <http://x/C>)"});
-  EXPECT_EQ(find("SubClassOf\\(ex:F", 10, true), std::vector<std::string>{"SubClassOf(ex:F ex:G)"});  // abbreviated: no labels
+  // Prefixed names are resolved through the file's prefixes; quoted text and undeclared prefixes are not.
+  EXPECT_EQ(find("SubClassOf\\(ex:F", 10, true),
+            std::vector<std::string>{"SubClassOf(ex:F ex:G) ## <http://example.org/F> # Eff"});
+  EXPECT_EQ(entry_->append_labels("X(ex:F \"ex:F <http://x/A>\"^^ex:F no:F <http://x/B>)", std::nullopt),
+            "X(ex:F \"ex:F <http://x/A>\"^^ex:F no:F <http://x/B>) ## <http://example.org/F> # Eff; "
+            "<http://example.org/F> # Eff; <http://x/B> # Beta");
   EXPECT_EQ(find("<http://x/A> <http://x/C>", 10, true, "rdfs:comment"),
             std::vector<std::string>{"SubClassOf(<http://x/A> <http://x/C>) ## <http://x/A> # a comment"});
 }
@@ -83,6 +88,9 @@ TEST_F(Queries, SearchesSeeEveryChange) {
   EXPECT_EQ(find("<http://x/Q>"), std::vector<std::string>{"SubClassOf(<http://x/Q> <http://x/R>)"});
   ASSERT_TRUE(entry_->add_prefix("x:", "http://x/"));
   EXPECT_EQ(find("x:Q"), std::vector<std::string>{"SubClassOf(x:Q x:R)"});
+  EXPECT_EQ(find("x:Q", 10, true), std::vector<std::string>{"SubClassOf(x:Q x:R)"});
+  ASSERT_TRUE(entry_->add_axiom("AnnotationAssertion(rdfs:label x:R \"Arr\")"));
+  EXPECT_EQ(find("x:Q", 10, true), std::vector<std::string>{"SubClassOf(x:Q x:R) ## <http://x/R> # Arr"});
   ASSERT_TRUE(entry_->remove_axiom("SubClassOf(x:Q x:R)"));
   EXPECT_EQ(find("x:Q").size(), 0u);
   write_text(path_, "Ontology(SubClassOf(<http://x/S> <http://x/T>))\n");
@@ -129,6 +137,20 @@ TEST_F(Queries, LabelsForIriInEveryForm) {
   for (const auto& c : cases) EXPECT_EQ(entry_->get_labels_for_iri(c.iri, c.property), c.expected) << c.iri;
 }
 
+// The Cell Ontology writes its IRIs through obo: and the like; labelled listings resolve them.
+TEST(LabelsOnCorpus, PrefixedNamesOfClEditGetTheirLabels) {
+  OntologyManager m;
+  auto e = m.get_or_load(testing::corpus("ontologies/cl-edit.owl").string(), false, false);
+  ASSERT_TRUE(e) << e.error().display();
+  auto found = (*e)->find_axioms("^SubClassOf\\(obo:CL_\\d+ obo:CL_\\d+\\)$", 200, true, std::nullopt);
+  ASSERT_TRUE(found);
+  ASSERT_FALSE(found->empty());
+  std::size_t labelled = 0;
+  for (const auto& line : *found)
+    if (line.find(" ## <http://purl.obolibrary.org/obo/CL_") != std::string::npos) ++labelled;
+  EXPECT_GE(labelled * 10, found->size() * 9) << labelled << " of " << found->size() << ", e.g. " << (*found)[0];
+}
+
 TEST(LabelsWithoutPrefix, AbbreviatedPropertyNeedsTheFileToDeclareIt) {
   ScratchDir dir;
   write_text(dir / "n.ofn",
@@ -158,6 +180,63 @@ TEST_F(Queries, AddPrefixKeepsTheFirstPlace) {
   auto reserved = entry_->add_prefix("_:", "http://blank/");
   ASSERT_FALSE(reserved);
   EXPECT_EQ(reserved.error().display(), "OWL parse error: Failed to add prefix: ReservedPrefix");
+}
+
+// A refused name or IRI changes nothing, in memory or on disk, on either kind of file; an accepted one at the edge of
+// the grammar is written so that the file reads back.
+TEST(AddPrefix, RefusesNamesAndIrisNoReaderTakes) {
+  struct Case {
+    const char* name;
+    const char* iri;
+    const char* error;  // empty when accepted
+  };
+  const Case cases[] = {
+      {"1a", "http://x/", "'1a' is not a prefix name"},
+      {"p(z:", "http://x/", "'p(z' is not a prefix name"},
+      {"a.", "http://x/", "'a.' is not a prefix name"},
+      {"_a", "http://x/", "'_a' is not a prefix name"},
+      {"a b", "http://x/", "'a b' is not a prefix name"},
+      {"ex", "http://x/ ", "'http://x/ ' is not an absolute IRI"},
+      {"ex", "<http://x/>", "'<http://x/>' is not an absolute IRI"},
+      {"ex", "x/y", "'x/y' is not an absolute IRI"},
+      {"ex", "", "'' is not an absolute IRI"},
+      {"a.b-c_1", "http://x/a#", ""},
+      {"\xC3\xA9t\xC3\xA9", "urn:x:", ""},
+      {":", "http://e/", ""},
+  };
+  for (const char* file : {"p.ofn", "p.owl"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(file) + " " + c.name + " " + c.iri);
+      ScratchDir dir;
+      const std::string path = (dir / file).string();
+      write_text(path, std::string(file) == "p.owl"
+                           ? "<?xml version=\"1.0\"?>\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>\n"
+                           : "Prefix(ex:=<http://example.org/>)\nOntology()\n");
+      const std::string before = read_text(path);
+      OntologyManager m;
+      auto e = m.get_or_load(path, false, false);
+      ASSERT_TRUE(e) << e.error().display();
+      const owl2::PrefixMapping mapping = (*e)->prefix_mapping;
+      auto r = (*e)->add_prefix(c.name, c.iri);
+      if (*c.error) {
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().display().starts_with(std::string("OWL parse error: Failed to add prefix: ") + c.error))
+            << r.error().display();
+        EXPECT_EQ((*e)->prefix_mapping, mapping);
+        EXPECT_EQ(read_text(path), before);
+        continue;
+      }
+      ASSERT_TRUE(r) << r.error().display();
+      std::string name = c.name;
+      while (!name.empty() && name.back() == ':') name.pop_back();
+      const std::string axiom = "SubClassOf(" + name + ":A " + name + ":B)";
+      ASSERT_TRUE((*e)->add_axiom(axiom));
+      OntologyManager again;
+      auto reread = again.get_or_load(path, false, false);
+      ASSERT_TRUE(reread) << reread.error().display() << "\n" << read_text(path);
+      EXPECT_TRUE((*reread)->ontology == (*e)->ontology) << read_text(path);
+    }
+  }
 }
 
 TEST_F(Queries, SetOntologyIriLeavesExactlyOneId) {

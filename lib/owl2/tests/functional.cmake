@@ -19,7 +19,8 @@ tavoro_test(owl2_functional_sanitize_test
     ${CMAKE_CURRENT_LIST_DIR}/../component_set.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../node_pool.cpp
     ${OWL2_FUNCTIONAL_SOURCES}
-  LIBS xxhash Boost::headers)
+    ${CMAKE_SOURCE_DIR}/lib/rdf/iri.cpp
+  LIBS tavoro_unicode xxhash Boost::headers)
 target_include_directories(owl2_functional_sanitize_test PRIVATE ${CMAKE_SOURCE_DIR}/lib)
 target_compile_options(owl2_functional_sanitize_test PRIVATE ${TAVORO_SANITIZE_FLAGS})
 target_link_options(owl2_functional_sanitize_test PRIVATE ${TAVORO_SANITIZE_FLAGS})

@@ -133,9 +133,10 @@ TEST(FunctionalReader, InputFormsAndSetSemantics) {
       // A string literal is the same literal as the plain one.
       {"DataPropertyAssertion(:d :i \"x\"^^xsd:string) DataPropertyAssertion(:d :i \"x\")",
        "DataPropertyAssertion(:d :i \"x\")"},
-      // Local parts may hold any character that cannot end a name, as written abbreviations do.
-      {"SubClassOf(:a/b#c.d :e%20f=g@h^i)", "SubClassOf(:a/b#c.d :e%20f=g@h^i)"},
-      {"SubClassOf(: :A)", "SubClassOf(: :A)"},
+      // Local parts may hold any character that cannot end a name; rendered, an IRI whose rest is no local name of
+      // the PN_LOCAL form is written in full, and a prefix name alone is no prefixed name.
+      {"SubClassOf(:a/b#c.d :e%20f=g@h^i)", "SubClassOf(<http://x.org/a/b#c.d> <http://x.org/e%20f=g@h^i>)"},
+      {"SubClassOf(: :A)", "SubClassOf(<http://x.org/> :A)"},
       // An unknown backslash sequence stays in the text as it is.
       {"AnnotationAssertion(rdfs:label :A \"a\\nb\")", "AnnotationAssertion(rdfs:label :A \"a\\\\nb\")"},
       {"EquivalentClasses(:A :A)", "EquivalentClasses(:A)"},

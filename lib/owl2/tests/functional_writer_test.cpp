@@ -68,8 +68,8 @@ TEST_F(FunctionalWriter, PrefixLinesAndAbbreviation) {
   ComponentSet set;
   insert_component(set, {OntologyID{iri("http://x.org/onto"), {}}, {}});
   insert_component(set, declare("http://x.org/a/B"));   // first matching prefix: long, not the empty one
-  insert_component(set, declare("http://x.org/b/C#d"));  // the rest may hold '/' and '#'
-  insert_component(set, declare("http://x.org/f(g)"));  // a rest that would not read back is written in full
+  insert_component(set, declare("http://x.org/b/C#d"));  // a rest with '/' or '#' is no local name: in full
+  insert_component(set, declare("http://x.org/f(g)"));  // as is one that would not read back
   insert_component(set, declare("http://elsewhere.org/E"));
   const std::string expected =
       "Prefix(long:=<http://x.org/a/>)\n"
@@ -78,7 +78,7 @@ TEST_F(FunctionalWriter, PrefixLinesAndAbbreviation) {
       "Ontology(:onto\n"
       "    Declaration(Class(<http://elsewhere.org/E>))\n"
       "    Declaration(Class(long:B))\n"
-      "    Declaration(Class(:b/C#d))\n"
+      "    Declaration(Class(<http://x.org/b/C#d>))\n"
       "    Declaration(Class(<http://x.org/f(g)>))\n"
       ")\n";
   std::string out = write(set, prefixes);
@@ -90,11 +90,11 @@ TEST_F(FunctionalWriter, PrefixLinesAndAbbreviation) {
   EXPECT_EQ(doc->components, set);
   EXPECT_EQ(doc->prefixes, prefixes);
 
-  // The mapping order decides: with the empty prefix first it abbreviates everything under it.
+  // The first prefix in mapping order that leaves a local name: with the empty prefix first, "a/B" is none.
   PrefixMapping reordered;
   ASSERT_TRUE(add_named_prefix(reordered, "", "http://x.org/"));
   ASSERT_TRUE(add_named_prefix(reordered, "long", "http://x.org/a/"));
-  EXPECT_EQ(render_component(declare("http://x.org/a/B"), reordered), "Declaration(Class(:a/B))");
+  EXPECT_EQ(render_component(declare("http://x.org/a/B"), reordered), "Declaration(Class(long:B))");
 }
 
 // Sections follow ComponentKind, each sorted by the structural order, with annotations first in a line.
@@ -191,6 +191,63 @@ TEST_F(FunctionalWriter, UnwritableValuesAreRefused) {
     ASSERT_FALSE(written) << c.name;
     EXPECT_EQ(written.error().kind, OwlErrorKind::Validity) << c.name;
     EXPECT_EQ(out, "kept") << c.name;
+  }
+}
+
+// IRIs at the edge of the local-name grammar: abbreviated only to a PN_LOCAL, and what is written reads back.
+TEST_F(FunctionalWriter, AbbreviatesOnlyToLocalNames) {
+  struct Case {
+    const char* rest;
+    bool abbreviated;
+  };
+  const Case cases[] = {
+      {"a", true},       {"1a", true},   {"_a", true},     {"a.b", true},    {"a-b_c", true},
+      {"\xC3\xA9t\xC3\xA9", true},  {"a\xC2\xB7" "b", true},  {"", false},    {"a.", false},
+      {"-a", false},     {".a", false},  {"a=b", false},   {"a^^b", false},  {"a@b", false},
+      {"a:b", false},    {"a/b", false}, {"a#b", false},   {"a%20b", false}, {"a~b", false},
+  };
+  PrefixMapping prefixes;
+  ASSERT_TRUE(add_named_prefix(prefixes, "ex", "http://e.org/"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rest);
+    const std::string full = std::string("http://e.org/") + c.rest;
+    ComponentSet set;
+    insert_component(set, declare(full));
+    std::string out;
+    ASSERT_TRUE(write_functional_syntax(index_components_by_kind(set), prefixes, out));
+    const std::string written = c.abbreviated ? "ex:" + std::string(c.rest) : "<" + full + ">";
+    EXPECT_NE(out.find("Declaration(Class(" + written + "))"), std::string::npos) << out;
+    auto doc = read_functional_syntax(out, cache_);
+    ASSERT_TRUE(doc) << doc.error().display();
+    boost::unordered::erase_if(doc->components,
+                               [](const auto& x) { return std::holds_alternative<OntologyID>(x.component); });
+    EXPECT_EQ(doc->components, set);
+  }
+}
+
+// Language tags: the BCP 47 forms are read and written back; others are refused by the reader with its message.
+TEST_F(FunctionalWriter, LanguageTagsOfTheBcp47Form) {
+  for (const char* tag : {"en", "EN-gb", "zh-Hant-TW", "de-CH-1996", "sl-rozaj-biske", "es-419", "en-a-bbb-x-ccc",
+                          "x-private", "i-klingon", "zh-min-nan", "abcdefgh"}) {
+    SCOPED_TRACE(tag);
+    const std::string doc = std::string("Ontology(AnnotationAssertion(<http://e.org/p> <http://e.org/a> \"v\"@") + tag + "))";
+    auto read = read_functional_syntax(doc, cache_);
+    ASSERT_TRUE(read) << read.error().display();
+    std::string out;
+    ASSERT_TRUE(write_functional_syntax(index_components_by_kind(read->components), {}, out));
+    auto again = read_functional_syntax(out, cache_);
+    ASSERT_TRUE(again) << again.error().display();
+    EXPECT_EQ(again->components, read->components);
+  }
+  for (const char* tag : {"1", "e", "en-", "en--gb", "abcdefghi", "en-gb-x", "x", "en-a", "123-en", "en-abcdefghi"}) {
+    SCOPED_TRACE(tag);
+    const std::string doc = std::string("Ontology(AnnotationAssertion(<http://e.org/p> <http://e.org/a> \"v\"@") + tag + "))";
+    auto read = read_functional_syntax(doc, cache_);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().display().find(
+                  "expected a language tag of the BCP 47 form after '@' but found '" + std::string(tag) + "'"),
+              std::string::npos)
+        << read.error().display();
   }
 }
 

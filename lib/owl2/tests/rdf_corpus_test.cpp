@@ -228,7 +228,7 @@ void expect_round_trip(const std::string& rel, bool rdf_xml) {
   ASSERT_TRUE(first) << first.error();
   auto again = write_and_read(*first, cache);
   ASSERT_TRUE(again) << again.error();
-  std::string diff = difference(as_written_to_rdf(*first), *again);
+  std::string diff = testing::difference_beyond_declarations(as_written_to_rdf(*first), *again);
   if (known != known_round_trip_differences.end()) {
     EXPECT_NE(diff, "") << "listed as differing (" << known->second << ") but reads back equal";
     return;

@@ -88,6 +88,8 @@ TEST_P(ReverseMapping, GivesTheComponents) {
   EXPECT_EQ(testing::difference(got, want->components), "");
 }
 
+using testing::axiom_count;
+
 const MappingCase kCases[] = {
     {"Declarations",
      "ex:C rdf:type owl:Class . ex:op rdf:type owl:ObjectProperty . ex:dp rdf:type owl:DatatypeProperty .\n"
@@ -164,8 +166,24 @@ const MappingCase kCases[] = {
      "ObjectPropertyDomain(ex:op ex:A) DataPropertyDomain(ex:dp ex:A) AnnotationPropertyDomain(ex:ap ex:A)"
      "ObjectPropertyRange(ex:op ex:B) DataPropertyRange(ex:dp xsd:string) AnnotationPropertyRange(ex:ap ex:B)"
      "DataPropertyRange(ex:u xsd:integer) FunctionalObjectProperty(ex:op) FunctionalDataProperty(ex:dp)"
-     "TransitiveObjectProperty(ex:t) InverseObjectProperties(ex:op ex:t)"
+     "Declaration(ObjectProperty(ex:t)) TransitiveObjectProperty(ex:t) InverseObjectProperties(ex:op ex:t)"
      "EquivalentObjectProperties(ex:op ex:op2) DisjointDataProperties(ex:dp ex:dp2)"},
+    {"Owl1FormsReadAsOwl2",
+     "ex:A owl:complementOf ex:B . ex:C rdf:type rdfs:Class . ex:C owl:oneOf _:l . _:l rdf:first ex:i .\n"
+     "_:l rdf:rest rdf:nil . ex:D owl:intersectionOf _:m . _:m rdf:first ex:B . _:m rdf:rest rdf:nil .\n"
+     "ex:E owl:unionOf _:n . _:n rdf:first ex:A . _:n rdf:rest _:n2 . _:n2 rdf:first ex:B . _:n2 rdf:rest rdf:nil .\n"
+     "ex:s rdf:type owl:SymmetricProperty . ex:E owl:equivalentClass ex:E . ex:i owl:sameAs ex:i .",
+     "EquivalentClasses(ex:A ObjectComplementOf(ex:B)) Declaration(Class(ex:C)) EquivalentClasses(ex:C ObjectOneOf(ex:i))"
+     "EquivalentClasses(ex:D ex:B) EquivalentClasses(ex:E ObjectUnionOf(ex:A ex:B))"
+     "Declaration(ObjectProperty(ex:s)) SymmetricObjectProperty(ex:s)"},
+    {"UntypedPropertiesAreAnnotationProperties",
+     "ex:p rdfs:subPropertyOf ex:q . ex:p rdfs:domain ex:A . ex:p rdf:type owl:FunctionalProperty .\n"
+     "ex:p owl:equivalentProperty ex:q . ex:x ex:p ex:y . ex:r owl:inverseOf ex:s . ex:x ex:r ex:y .\n"
+     "ex:t rdfs:range ex:C . ex:x ex:t ex:y . rdf:Bag rdf:type owl:Class . _:b rdf:type rdf:Bag .",
+     "SubAnnotationPropertyOf(ex:p ex:q) AnnotationPropertyDomain(ex:p ex:A) AnnotationAssertion(ex:p ex:x ex:y)"
+     "InverseObjectProperties(ex:r ex:s) ObjectPropertyAssertion(ex:r ex:x ex:y)"
+     "ObjectPropertyRange(ex:t ex:C) ObjectPropertyAssertion(ex:t ex:x ex:y)"
+     "Declaration(Class(rdf:Bag)) ClassAssertion(rdf:Bag _:b)"},
     {"ChainsAndKeys",
      "ex:dp rdf:type owl:DatatypeProperty .\n"
      "ex:p owl:propertyChainAxiom _:l . _:l rdf:first ex:q . _:l rdf:rest _:l2 . _:l2 rdf:first _:inv .\n"
@@ -255,7 +273,8 @@ const MappingCase kCases[] = {
      "ex:A rdfs:subClassOf _:m . _:m owl:onProperty ex:p . _:m owl:minCardinality \"many\" .\n"
      "ex:A owl:disjointUnionOf ex:notAList . _:z owl:annotatedSource ex:A . _:z rdfs:comment \"orphan\" .\n"
      "ex:A rdfs:subClassOf \"literal\" .",
-     ""},
+     // A literal given to a thing of its own by a triple that maps to nothing is kept, as an annotation.
+     "AnnotationAssertion(rdfs:subClassOf ex:A \"literal\")"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Graphs, ReverseMapping, ::testing::ValuesIn(kCases),
@@ -282,6 +301,76 @@ TEST(ReverseMapping, LiteralForms) {
   EXPECT_EQ(values[0], (Literal{"1", "", Datatype{make_iri(cache, "http://www.w3.org/2001/XMLSchema#integer")}}));
   EXPECT_EQ(values[1], (Literal{"plain", "", std::nullopt}));
   EXPECT_EQ(values[2], (Literal{"tagged", "en-GB", std::nullopt}));
+}
+
+// How many triples a graph leaves unused: those that give no component and take part in none.
+TEST(ReverseMapping, CountsTheTriplesItLeavesUnused) {
+  struct Case {
+    const char* triples;
+    std::size_t unused;
+  };
+  const Case cases[] = {
+      // A restriction, a list, a reified annotation, the header: every triple is used.
+      {"ex:o rdf:type owl:Ontology . ex:o rdfs:comment \"c\" . ex:A rdfs:subClassOf _:r . _:r rdf:type owl:Restriction .\n"
+       "_:r owl:onProperty ex:p . _:r owl:someValuesFrom _:u . _:u owl:unionOf _:l . _:l rdf:first ex:B .\n"
+       "_:l rdf:rest _:l2 . _:l2 rdf:first ex:C . _:l2 rdf:rest rdf:nil . _:x rdf:type owl:Axiom .\n"
+       "_:x owl:annotatedSource ex:A . _:x owl:annotatedProperty rdfs:subClassOf . _:x owl:annotatedTarget _:r .\n"
+       "_:x rdfs:comment \"why\" .",
+       0},
+      // An untyped property's characteristic and a restriction without a filler; built-in vocabulary with a
+      // literal is kept as an annotation.
+      {"ex:p rdf:type owl:FunctionalProperty . ex:i owl:sameAs \"3\" . ex:A rdfs:subClassOf _:r .\n"
+       "_:r rdf:type owl:Restriction . _:r owl:onProperty ex:p .",
+       4},
+      // A symmetric axiom stated in both directions is one axiom, and both its triples are used.
+      {"ex:A owl:disjointWith ex:B . ex:B owl:disjointWith ex:A . ex:p owl:inverseOf ex:q . ex:q owl:inverseOf ex:p .",
+       0},
+      // A list that does not end leaves the axiom and its cells unused.
+      {"ex:A owl:disjointUnionOf _:l . _:l rdf:first ex:B .", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.triples);
+    auto triples = rdf::parse_ntriples_triples(expand(c.triples));
+    ASSERT_TRUE(triples) << triples.error().display();
+    IriCache cache;
+    RdfToOwlMapper mapper(cache);
+    for (const auto& t : *triples) mapper.add(t);
+    mapper.finish();
+    EXPECT_EQ(mapper.unused_triples(), c.unused);
+  }
+}
+
+// An expression nested deeper than the functional reader allows is the same error, not a silently dropped axiom.
+TEST(ReverseMapping, DeepNestingIsAnError) {
+  auto nested = [](int levels) {
+    std::string doc =
+        "<?xml version=\"1.0\"?>\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"\n"
+        " xmlns:rdfs=\"http://www.w3.org/2000/01/rdf-schema#\" xmlns:owl=\"http://www.w3.org/2002/07/owl#\">\n"
+        "<owl:Class rdf:about=\"http://example.org/A\"><rdfs:subClassOf>";
+    for (int i = 0; i < levels; ++i) doc += "<owl:Class><owl:complementOf>";
+    doc += "<owl:Class rdf:about=\"http://example.org/B\"/>";
+    for (int i = 0; i < levels; ++i) doc += "</owl:complementOf></owl:Class>";
+    return doc + "</rdfs:subClassOf></owl:Class>\n</rdf:RDF>\n";
+  };
+  IriCache cache;
+  auto shallow = read_rdf_xml(nested(1900), cache);
+  ASSERT_TRUE(shallow) << shallow.error().display();
+  EXPECT_EQ(axiom_count(*shallow), 3u);  // the subclass axiom and the declarations of A and B
+  auto deep = read_rdf_xml(nested(2100), cache);
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().display(), "Parsing Error: expected less deeply nested expressions (at most 2000 levels)");
+}
+
+// A namespace with a space in it makes element names into IRIs that no document can hold: refused on reading, as
+// the same IRI in rdf:about is, rather than read into a file that cannot be saved and read again.
+TEST(ReverseMapping, InvalidIrisFromNamespacesAreRefused) {
+  IriCache cache;
+  auto r = read_rdf_xml(
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:ex=\"http://e.org/a b#\">\n"
+      "<ex:C rdf:about=\"http://e.org/x\"/></rdf:RDF>\n",
+      cache);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().display(), "Parsing Error: 'http://e.org/a b#C' is not a valid IRI");
 }
 
 // Random graphs over the mapping's own vocabulary (with cycles, shared nodes, broken lists and literals in odd

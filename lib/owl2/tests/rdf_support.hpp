@@ -236,4 +236,23 @@ inline std::string difference(const ComponentSet& a, const ComponentSet& b, std:
   return out;
 }
 
+// Empty when `b` holds every component of `a` and nothing else but declarations without annotations (those a
+// writer adds for entities that are used undeclared); otherwise what is missing and what is added.
+inline std::string difference_beyond_declarations(const ComponentSet& a, const ComponentSet& b, std::size_t limit = 12) {
+  auto ca = canonical(a), cb = canonical(b);
+  std::vector<AnnotatedComponent> only_a, only_b;
+  std::set_difference(ca.begin(), ca.end(), cb.begin(), cb.end(), std::back_inserter(only_a));
+  std::set_difference(cb.begin(), cb.end(), ca.begin(), ca.end(), std::back_inserter(only_b));
+  std::erase_if(only_b, [](const AnnotatedComponent& c) {
+    auto k = kind_of(c.component);
+    return k >= ComponentKind::DeclareClass && k <= ComponentKind::DeclareDatatype && c.annotations.empty();
+  });
+  if (only_a.empty() && only_b.empty()) return {};
+  PrefixMapping none;
+  std::string out = std::to_string(only_a.size()) + " lost, " + std::to_string(only_b.size()) + " added\n";
+  for (std::size_t i = 0; i < only_a.size() && i < limit; ++i) out += "  < " + render_component(only_a[i], none) + "\n";
+  for (std::size_t i = 0; i < only_b.size() && i < limit; ++i) out += "  > " + render_component(only_b[i], none) + "\n";
+  return out;
+}
+
 }  // namespace owl2::testing

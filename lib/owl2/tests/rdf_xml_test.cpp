@@ -2,6 +2,8 @@
 // and the reader's errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,90 @@ TEST(RdfXmlWriter, EveryConstructReadsBack) {
   auto back = read_rdf_xml(xml, cache);
   ASSERT_TRUE(back) << back.error().display() << "\n" << xml;
   EXPECT_EQ(testing::difference(original, *back), "") << xml;
+}
+
+// ---- every component kind, its entities declared or not -------------------------------------------------------
+
+// One component of each kind (several forms for some), written without declaring its entities.
+constexpr const char* kUndeclared[] = {
+    "SubClassOf(:A :B)",
+    "SubClassOf(Annotation(:note \"why\") :A ObjectSomeValuesFrom(:p :B))",
+    "EquivalentClasses(:A ObjectAllValuesFrom(ObjectInverseOf(:p) :B))",
+    "DisjointClasses(:A :B :C)",
+    "DisjointUnion(:A :B :C)",
+    "SubObjectPropertyOf(:p :q)",
+    "SubObjectPropertyOf(ObjectPropertyChain(:p :q) :r)",
+    "EquivalentObjectProperties(:p :q)",
+    "DisjointObjectProperties(:p :q)",
+    "InverseObjectProperties(:p :q)",
+    "ObjectPropertyDomain(:p :A)",
+    "ObjectPropertyRange(:p :A)",
+    "FunctionalObjectProperty(:p)",
+    "InverseFunctionalObjectProperty(:p)",
+    "ReflexiveObjectProperty(:p)",
+    "IrreflexiveObjectProperty(:p)",
+    "SymmetricObjectProperty(:p)",
+    "AsymmetricObjectProperty(:p)",
+    "TransitiveObjectProperty(:p)",
+    "SubDataPropertyOf(:d :e)",
+    "EquivalentDataProperties(:d :e)",
+    "DisjointDataProperties(:d :e)",
+    "DataPropertyDomain(:d :A)",
+    "DataPropertyRange(:d xsd:integer)",
+    "DataPropertyRange(:d :DT)",
+    "FunctionalDataProperty(:d)",
+    "DatatypeDefinition(:DT xsd:integer)",
+    "HasKey(:A (:p) (:d))",
+    "SameIndividual(:i :j)",
+    "DifferentIndividuals(:i :j)",
+    "ClassAssertion(:A :i)",
+    "ClassAssertion(DataSomeValuesFrom(:d :DT) :i)",
+    "ClassAssertion(DataMinCardinality(1 :d) _:x)",
+    "ObjectPropertyAssertion(:p :i :j)",
+    "ObjectPropertyAssertion(Annotation(:note \"seen\") :p :i _:x)",
+    "NegativeObjectPropertyAssertion(:p :i :j)",
+    "DataPropertyAssertion(:d :i \"v\")",
+    "NegativeDataPropertyAssertion(:d :i \"v\"@en)",
+    "AnnotationAssertion(:note :i \"v\")",
+    "AnnotationAssertion(:note :i :j)",
+    "SubAnnotationPropertyOf(:note :other)",
+    "AnnotationPropertyDomain(:note :A)",
+    "AnnotationPropertyRange(:note :A)",
+    "Declaration(Class(:A)) Declaration(NamedIndividual(:i))",
+    "Annotation(:note \"on the ontology\") Import(<http://example.org/other>)",
+    "DLSafeRule(Body(DataPropertyAtom(:d Variable(:x) Variable(:v))) Head(ObjectPropertyAtom(:p Variable(:x) :i)))",
+};
+
+std::vector<AnnotatedComponent> only_in_first(const ComponentSet& a, const ComponentSet& b) {
+  auto ca = testing::canonical(a), cb = testing::canonical(b);
+  std::vector<AnnotatedComponent> out;
+  std::set_difference(ca.begin(), ca.end(), cb.begin(), cb.end(), std::back_inserter(out));
+  return out;
+}
+
+TEST(RdfXmlWriter, EveryComponentKindKeepsItsKind) {
+  for (const char* body : kUndeclared) {
+    SCOPED_TRACE(body);
+    IriCache cache;
+    ComponentSet original = parse_functional(
+        std::string("Prefix(:=<http://example.org/o#>)\nPrefix(xsd:=<http://www.w3.org/2001/XMLSchema#>)\n"
+                    "Ontology(<http://example.org/o>\n") + body + "\n)",
+        cache);
+    auto back = read_rdf_xml(write(original), cache);
+    ASSERT_TRUE(back) << back.error().display();
+    // Nothing is lost, and what is added declares an entity the ontology uses.
+    PrefixMapping none;
+    for (const auto& lost : only_in_first(original, *back)) ADD_FAILURE() << "lost " << render_component(lost, none);
+    for (const auto& added : only_in_first(*back, original)) {
+      auto k = kind_of(added.component);
+      EXPECT_TRUE(k >= ComponentKind::DeclareClass && k <= ComponentKind::DeclareDatatype && added.annotations.empty())
+          << "added " << render_component(added, none);
+    }
+    // With those declarations in place the document reads back exactly.
+    auto again = read_rdf_xml(write(*back), cache);
+    ASSERT_TRUE(again) << again.error().display();
+    EXPECT_EQ(testing::difference(*back, *again), "");
+  }
 }
 
 // The start tag of the root element, as written.

@@ -14,13 +14,6 @@ namespace tavoro {
 
 namespace {
 
-std::vector<PitfallRecord> record_of(std::string_view id, const std::vector<std::string_view>& iris) {
-  if (iris.empty()) return {};
-  std::vector<PitfallRecord> records;
-  records.push_back(make_record(id, to_strings(iris)));
-  return records;
-}
-
 // The named classes of class expressions, gathered into a set of texts. Most mentions repeat an IRI met before,
 // and the IRIs of one parse share their text, so a set of text addresses skips those repeats before the text is
 // hashed; a repeat that does not share its text still meets its equal in the set of texts.
@@ -69,9 +62,9 @@ std::vector<PitfallRecord> check_untyped_classes(const owl2::ComponentSet& compo
         },
         ac.component);
   }
-  return record_of("P34", collect_filtered_iris(used.set(), [&](std::string_view iri) {
-                     return is_undeclared_non_builtin(iri, declared);
-                   }));
+  return record_if_any("P34", to_strings(collect_filtered_iris(used.set(), [&](std::string_view iri) {
+                         return is_undeclared_non_builtin(iri, declared);
+                       })));
 }
 
 std::vector<PitfallRecord> check_untyped_properties(const owl2::ComponentSet& components) {
@@ -103,9 +96,9 @@ std::vector<PitfallRecord> check_untyped_properties(const owl2::ComponentSet& co
         },
         ac.component);
   }
-  return record_of("P35", collect_filtered_iris(used, [&](std::string_view iri) {
-                     return is_undeclared_non_builtin(iri, declared);
-                   }));
+  return record_if_any("P35", to_strings(collect_filtered_iris(used, [&](std::string_view iri) {
+                         return is_undeclared_non_builtin(iri, declared);
+                       })));
 }
 
 }  // namespace tavoro

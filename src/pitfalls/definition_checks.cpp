@@ -24,14 +24,6 @@ namespace tavoro {
 
 namespace {
 
-std::vector<PitfallRecord> record_of(std::string_view id, AffectedList& affected) {
-  std::vector<std::string> list = affected.take();
-  if (list.empty()) return {};
-  std::vector<PitfallRecord> records;
-  records.push_back(make_record(id, std::move(list)));
-  return records;
-}
-
 using IriPair = std::pair<std::string_view, std::string_view>;
 
 struct IriPairHash {
@@ -112,7 +104,7 @@ std::vector<PitfallRecord> check_recursive_definitions(const owl2::ComponentSet&
     append_named_classes(axiom->sup, named);
     if (std::find(named.begin(), named.end(), sub->iri.str()) != named.end()) affected.add_unique(sub->iri.str());
   }
-  return record_of("P24", affected);
+  return record_if_any("P24", affected.take());
 }
 
 // Two distinct declared classes match when their normalised local names are equal and not empty, or when a label
@@ -156,7 +148,7 @@ std::vector<PitfallRecord> check_undeclared_equivalent_classes(const owl2::Compo
       }
     }
   }
-  return record_of("P30", affected);
+  return record_if_any("P30", affected.take());
 }
 
 std::vector<PitfallRecord> check_wrong_equivalent_classes(const owl2::ComponentSet& components) {
@@ -182,7 +174,7 @@ std::vector<PitfallRecord> check_wrong_equivalent_classes(const owl2::ComponentS
       }
     }
   }
-  return record_of("P31", affected);
+  return record_if_any("P31", affected.take());
 }
 
 std::vector<PitfallRecord> check_classes_with_same_label(const owl2::ComponentSet& components) {
@@ -215,7 +207,7 @@ std::vector<PitfallRecord> check_classes_with_same_label(const owl2::ComponentSe
     if (!shared) continue;
     for (const std::string_view c : group) affected.add_unique(c);
   }
-  return record_of("P32", affected);
+  return record_if_any("P32", affected.take());
 }
 
 }  // namespace tavoro

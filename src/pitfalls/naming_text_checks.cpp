@@ -19,13 +19,6 @@ namespace tavoro {
 
 namespace {
 
-std::vector<PitfallRecord> record_of(std::string_view id, std::vector<std::string> list) {
-  if (list.empty()) return {};
-  std::vector<PitfallRecord> records;
-  records.push_back(make_record(id, std::move(list)));
-  return records;
-}
-
 // The words of a catch-all class name, compared with the lower-cased words of its local name.
 constexpr std::array<std::string_view, 5> catch_all_words = {"misc", "other", "miscellany", "miscellanea",
                                                              "miscellaneous"};
@@ -129,7 +122,7 @@ std::vector<PitfallRecord> check_misused_annotations(const owl2::ComponentSet& c
     }
     if (misused) affected.add_unique(e);
   }
-  return record_of("P20", affected.take());
+  return record_if_any("P20", affected.take());
 }
 
 std::vector<PitfallRecord> check_miscellaneous_classes(const owl2::ComponentSet& components) {
@@ -146,7 +139,7 @@ std::vector<PitfallRecord> check_miscellaneous_classes(const owl2::ComponentSet&
       }
     }
   }
-  return record_of("P21", std::move(affected));
+  return record_if_any("P21", std::move(affected));
 }
 
 std::vector<PitfallRecord> check_mixed_naming_conventions(const owl2::ComponentSet& components) {
@@ -176,7 +169,7 @@ std::vector<PitfallRecord> check_mixed_naming_conventions(const owl2::ComponentS
     affected.reserve(affected.size() + members);
     for (const auto& list : *lists) affected.insert(affected.end(), list.begin(), list.end());
   }
-  return record_of("P22", std::move(affected));
+  return record_if_any("P22", std::move(affected));
 }
 
 }  // namespace tavoro

@@ -26,14 +26,6 @@ bool same_class_set(const std::vector<std::string_view>& a, const std::vector<st
   return sa == sb;
 }
 
-std::vector<PitfallRecord> record_of(std::string_view id, AffectedList& affected) {
-  std::vector<std::string> list = affected.take();
-  if (list.empty()) return {};
-  std::vector<PitfallRecord> records;
-  records.push_back(make_record(id, std::move(list)));
-  return records;
-}
-
 // The component as an axiom of kind `Axiom`, or null.
 template <class Axiom>
 const Axiom* as(const owl2::AnnotatedComponent& ac) {
@@ -56,7 +48,7 @@ std::vector<PitfallRecord> check_domain_differs_from_range(const owl2::Component
     if (domain == maps.domains.end() || range == maps.ranges.end()) continue;
     if (!same_class_set(domain->second, range->second)) affected.add(p);
   }
-  return record_of(id, affected);
+  return record_if_any(id, affected.take());
 }
 
 }  // namespace
@@ -76,7 +68,7 @@ std::vector<PitfallRecord> check_multiple_domains_or_ranges(const owl2::Componen
       if (n >= 2 && !is_builtin_iri(iri)) affected.add_unique(iri);
     }
   }
-  return record_of("P19", affected);
+  return record_if_any("P19", affected.take());
 }
 
 std::vector<PitfallRecord> check_self_inverse_properties(const owl2::ComponentSet& components) {
@@ -87,7 +79,7 @@ std::vector<PitfallRecord> check_self_inverse_properties(const owl2::ComponentSe
     const std::string_view first = property_iri(a->first).str();
     if (first == property_iri(a->second).str()) affected.add_unique(first);
   }
-  return record_of("P25", affected);
+  return record_if_any("P25", affected.take());
 }
 
 std::vector<PitfallRecord> check_inverse_of_symmetric_properties(const owl2::ComponentSet& components) {
@@ -106,7 +98,7 @@ std::vector<PitfallRecord> check_inverse_of_symmetric_properties(const owl2::Com
   for (const std::string_view p : symmetric) {
     if (inverse.contains(p)) affected.add(p);
   }
-  return record_of("P26", affected);
+  return record_if_any("P26", affected.take());
 }
 
 std::vector<PitfallRecord> check_wrong_equivalent_properties(const owl2::ComponentSet& components) {
@@ -141,7 +133,7 @@ std::vector<PitfallRecord> check_wrong_equivalent_properties(const owl2::Compone
       }
     }
   }
-  return record_of("P27", affected);
+  return record_if_any("P27", affected.take());
 }
 
 std::vector<PitfallRecord> check_wrong_symmetric_properties(const owl2::ComponentSet& components) {
@@ -160,7 +152,7 @@ std::vector<PitfallRecord> check_single_property_chains(const owl2::ComponentSet
     const auto* chain = std::get_if<owl2::ObjectPropertyChain>(&a->sub);
     if (chain != nullptr && chain->properties.size() == 1) affected.add_unique(property_iri(a->sup).str());
   }
-  return record_of("P33", affected);
+  return record_if_any("P33", affected.take());
 }
 
 }  // namespace tavoro

@@ -31,6 +31,20 @@ FileStamp stamp_of(const struct stat& st) {
                    static_cast<std::uint64_t>(st.st_ino)};
 }
 
+// Writes all of `bytes` to `fd`, retrying short writes and interrupted calls; 0, or the errno of the failed write.
+int write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 // Closes the descriptor when it goes out of scope.
 struct FdCloser {
   int fd;
@@ -139,16 +153,9 @@ std::expected<void, IoError> create_directories(const fs::path& p) {
 std::expected<void, IoError> write_file(const fs::path& p, std::string_view bytes) {
   const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(from_errno(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(from_errno(err));
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int err = write_all(fd, bytes); err != 0) {
+    ::close(fd);
+    return std::unexpected(from_errno(err));
   }
   if (::close(fd) != 0) return std::unexpected(from_errno(errno));
   return {};
@@ -164,17 +171,10 @@ std::expected<bool, IoError> create_new_file(const fs::path& p, std::string_view
     if (errno == EEXIST) return false;
     return std::unexpected(from_errno(errno));
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(p.c_str());
-      return std::unexpected(from_errno(err));
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int err = write_all(fd, bytes); err != 0) {
+    ::close(fd);
+    ::unlink(p.c_str());
+    return std::unexpected(from_errno(err));
   }
   if (::close(fd) != 0) return std::unexpected(from_errno(errno));
   return true;
@@ -280,15 +280,9 @@ std::expected<AtomicFileWriter, IoError> AtomicFileWriter::open(const fs::path& 
 }
 
 bool AtomicFileWriter::flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = from_errno(errno);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int err = write_all(fd_, buffer_); err != 0) {
+    error_ = from_errno(err);
+    return false;
   }
   buffer_.clear();
   return true;

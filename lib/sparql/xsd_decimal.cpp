@@ -15,6 +15,12 @@ std::optional<Decimal> in_range(int128 v, bool overflow) {
   return Decimal::from_scaled(v);
 }
 
+// The decimal whose scaled value is `scaled`, when there is one.
+std::optional<Decimal> with_scaled_value(std::optional<Integer> scaled) {
+  if (!scaled) return std::nullopt;
+  return Decimal::from_scaled(scaled->raw());
+}
+
 uint128 magnitude(int128 v) { return v < 0 ? static_cast<uint128>(-v) : static_cast<uint128>(v); }
 
 // floor(x * y / z) for z > 0, or nothing when it does not fit in 127 bits. The product is formed in 256 bits
@@ -118,16 +124,13 @@ std::string Decimal::to_string() const {
   return out;
 }
 
+// Sums and differences of scaled values are those of integers with the same range.
 std::optional<Decimal> Decimal::checked_add(Decimal b) const {
-  int128 r;
-  bool o = __builtin_add_overflow(v_, b.v_, &r);
-  return in_range(r, o);
+  return with_scaled_value(Integer::from_raw(v_).checked_add(Integer::from_raw(b.v_)));
 }
 
 std::optional<Decimal> Decimal::checked_sub(Decimal b) const {
-  int128 r;
-  bool o = __builtin_sub_overflow(v_, b.v_, &r);
-  return in_range(r, o);
+  return with_scaled_value(Integer::from_raw(v_).checked_sub(Integer::from_raw(b.v_)));
 }
 
 std::optional<Decimal> Decimal::checked_mul(Decimal b) const {

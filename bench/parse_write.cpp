@@ -6,8 +6,6 @@
 // galen-el.ofn.gz and cl-edit.owl. Each file is parsed, indexed and written N times (default 5); the first, best
 // and median times are printed (the first run also pays for fresh memory pages), then the peak resident set size
 // of the whole process.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "owl2/functional.hpp"
+#include "timing.hpp"
 
 namespace {
 
@@ -39,20 +38,14 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::seconds_since;
 
 struct Times {
   std::vector<double> runs;
   void add(double s) { runs.push_back(s); }
   double first() const { return runs.front(); }
   double best() const { return *std::min_element(runs.begin(), runs.end()); }
-  double median() const {
-    auto v = runs;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
+  double median() const { return bench::median(runs); }
 };
 
 bool measure(const std::string& path, int repeat) {
@@ -98,24 +91,13 @@ bool measure(const std::string& path, int repeat) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 5;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::max(1, std::atoi(argv[++i]));
-    } else {
-      files.push_back(arg);
-    }
-  }
+  auto [repeat, files] = bench::parse_run_options(argc, argv, 5);
   if (files.empty()) {
     files = {std::string(TAVORO_CORPUS_DIR) + "/ontologies/galen-el.ofn.gz",
              std::string(TAVORO_CORPUS_DIR) + "/ontologies/cl-edit.owl"};
   }
   bool ok = true;
   for (const auto& f : files) ok = measure(f, repeat) && ok;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident set: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  bench::print_peak_resident_set();
   return ok ? 0 : 1;
 }

@@ -24,21 +24,18 @@
 #include "quality/inferred_hierarchy.hpp"
 #include "quality/path_counts.hpp"
 #include "quality/property_usages.hpp"
+#include "timing.hpp"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 namespace q = tavoro::quality;
 
 namespace {
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::median;
+using bench::seconds_since;
 
 // Times each stage of the evaluation once, then the whole evaluation `runs` times.
 void bench_evaluation(const std::string& name, int runs, double goal_s) {

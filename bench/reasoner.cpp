@@ -16,12 +16,14 @@
 #include "quorvel/owl/translate.hpp"
 #include "quorvel/reasoner/role_tables.hpp"
 #include "quorvel/reasoner/saturation.hpp"
+#include "timing.hpp"
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::median;
+using bench::seconds_since;
 
 long minor_faults() {
   rusage u{};
@@ -33,11 +35,6 @@ long peak_rss_mb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 struct Figures {

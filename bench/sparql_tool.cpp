@@ -7,8 +7,6 @@
 // Without files it measures galen-el.rdf (unpacked into ./bench-tmp) and the scale series' galen-x8.rdf (made by
 // make-scale-series when missing). Queries: Q1 COUNT(*) of all triples, Q3 ?c rdfs:subClassOf+ ?d. Each figure is
 // the median of N runs (default 3); the peak resident set of the process is printed at the end.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,24 +22,20 @@
 #include "ontology/manager.hpp"
 #include "sparql/runner.hpp"
 #include "sparql/sparql.hpp"
+#include "timing.hpp"
 #include "tools/functions.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using bench::Clock;
+using bench::median;
+using bench::seconds_since;
 
 tavoro::ToolResult run_task(tavoro::Task<tavoro::ToolResult> task) {
   boost::asio::io_context io;
   auto result = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
   io.run();
   return result.get();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 constexpr const char* q1 = "SELECT (COUNT(*) AS ?n) WHERE { ?s ?p ?o }";
@@ -119,21 +113,10 @@ bool measure(const std::string& path, int repeat) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 3;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::max(1, std::atoi(argv[++i]));
-    } else {
-      files.push_back(arg);
-    }
-  }
+  auto [repeat, files] = bench::parse_run_options(argc, argv, 3);
   if (files.empty()) files = {bench::corpus_path("galen-el.rdf"), bench::scale_path("galen-x8.rdf")};
   bool ok = true;
   for (const auto& f : files) ok = measure(f, repeat) && ok;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident set: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  bench::print_peak_resident_set();
   return ok ? 0 : 1;
 }

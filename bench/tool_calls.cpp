@@ -236,6 +236,54 @@ void bench_stdio(const std::string& binary, const std::string& file) {
   waitpid(child.pid, &status, 0);
 }
 
+// Pings sent one after another while one long tool call (the first load of a large file) is under way: the
+// reading loop must answer them at once.
+void bench_stdio_ping_during_long_call(const std::string& binary, const std::filesystem::path& dir) {
+  const auto large = (dir / "large.ofn").string();
+  {
+    std::FILE* out = std::fopen(large.c_str(), "w");
+    std::fputs("Ontology(<http://e/o>\n", out);
+    for (int i = 0; i < 400'000; ++i) std::fprintf(out, "SubClassOf(<http://e/C%d> <http://e/C%d>)\n", i, i + 1);
+    std::fputs(")\n", out);
+    std::fclose(out);
+  }
+  Child child = spawn_tavoro(binary, {"serve"}, {});
+  LineReader reader(child.out);
+  std::string line;
+  write_all(child.in, initialize_request() + "\n" + R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + "\n");
+  if (!reader.next(line)) std::exit(1);
+
+  nlohmann::json call = {{"jsonrpc", "2.0"}, {"id", "long"}, {"method", "tools/call"},
+                         {"params", {{"name", "find_axioms"},
+                                     {"arguments", {{"owl_file_path", large}, {"pattern", "<http://e/C7>"}}}}}};
+  auto begin = Clock::now();
+  write_all(child.in, call.dump() + "\n");
+  std::vector<double> latencies;
+  bool call_done = false;
+  for (long id = 1; !call_done; ++id) {
+    auto t0 = Clock::now();
+    write_all(child.in, fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"ping"}})", id) + "\n");
+    for (;;) {
+      if (!reader.next(line)) std::exit(1);
+      if (line.find("\"id\":\"long\"") != std::string::npos) {
+        call_done = true;
+        continue;
+      }
+      latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  double call_ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+  std::sort(latencies.begin(), latencies.end());
+  fmt::print("{:<44} {:>5} pings   median {:.3f} ms   max {:.3f} ms   (call {:.0f} ms)\n",
+             "stdio, ping during a long tool call", latencies.size(), latencies[latencies.size() / 2],
+             latencies.back(), call_ms);
+  close(child.in);
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+}
+
 struct HttpConnection {
   asio::io_context io;
   boost::beast::tcp_stream stream{io};
@@ -358,6 +406,7 @@ int main(int argc, char** argv) {
              std::thread::hardware_concurrency(), binary);
   bench_in_process(file);
   bench_stdio(binary, file);
+  bench_stdio_ping_during_long_call(binary, dir);
   bench_http(binary, file);
   fs::remove_all(dir);
   return 0;

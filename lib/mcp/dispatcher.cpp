@@ -4,7 +4,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -153,7 +152,7 @@ Json Dispatcher::initialize(const Request& request, ProtocolSession& session) co
   return result_response(request.id, Json(result));
 }
 
-Task<Json> Dispatcher::route(Request& request, ProtocolSession& session) const {
+Task<Json> Dispatcher::route(Request& request, ProtocolSession& session, std::shared_ptr<RequestTicket> ticket) const {
   const std::string& method = request.method;
   const Json& id = request.id;
   if (method == "initialize") co_return initialize(request, session);
@@ -165,6 +164,7 @@ Task<Json> Dispatcher::route(Request& request, ProtocolSession& session) const {
     }
     auto params = read_call_tool(request.params);
     if (!params) co_return error_response(id, params.error());
+    params->ticket = std::move(ticket);
     auto outcome = co_await handler_->call_tool(std::move(*params));
     if (outcome) co_return result_response(id, Json(*outcome));
     co_return result_response(id, Json(tool_error_result(std::move(outcome.error().message))));
@@ -195,10 +195,11 @@ Task<Json> Dispatcher::route(Request& request, ProtocolSession& session) const {
   co_return answer(id, std::move(outcome));
 }
 
-Task<Json> Dispatcher::handle_request(Request request, ProtocolSession& session) const {
+Task<Json> Dispatcher::handle_request(Request request, ProtocolSession& session,
+                                      std::shared_ptr<RequestTicket> ticket) const {
   std::string failure;
   try {
-    co_return co_await route(request, session);
+    co_return co_await route(request, session, std::move(ticket));
   } catch (const std::exception& e) {
     failure = e.what();
   } catch (...) {
@@ -225,17 +226,19 @@ Task<void> Dispatcher::handle_notification(Notification notification, ProtocolSe
 
 Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request request,
                          std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout) {
-  using namespace asio::experimental::awaitable_operators;
   using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, Json)>;
 
   auto executor = co_await asio::this_coro::executor;
+  // Holds one answer: the task's or the time-out's, whichever comes first; the other is dropped.
   auto channel = std::make_shared<Channel>(executor, 1);
+  auto ticket = std::make_shared<RequestTicket>();
   Json id = request.id;
   asio::co_spawn(
       executor,
-      [](std::shared_ptr<const Dispatcher> d, Request r, std::shared_ptr<ProtocolSession> s) -> Task<Json> {
-        co_return co_await d->handle_request(std::move(r), *s);
-      }(dispatcher, std::move(request), session),
+      [](std::shared_ptr<const Dispatcher> d, Request r, std::shared_ptr<ProtocolSession> s,
+         std::shared_ptr<RequestTicket> t) -> Task<Json> {
+        co_return co_await d->handle_request(std::move(r), *s, std::move(t));
+      }(dispatcher, std::move(request), session, ticket),
       [channel, id](std::exception_ptr error, Json response) {
         if (error) response = error_response(id, internal_error());
         channel->try_send(boost::system::error_code{}, std::move(response));
@@ -248,14 +251,18 @@ Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request r
   });
   if (ready) co_return std::move(*ready);
 
+  // The timer answers only for a request it can withdraw; one under way is answered when it ends, since the
+  // time-out must not report as failed what may yet succeed.
   asio::steady_timer timer(executor, timeout);
-  auto outcome = co_await (channel->async_receive(asio::as_tuple(asio::use_awaitable)) ||
-                           timer.async_wait(asio::as_tuple(asio::use_awaitable)));
-  if (outcome.index() == 0) {
-    auto [ec, response] = std::move(std::get<0>(outcome));
-    if (!ec) co_return std::move(response);
-  }
-  co_return error_response(id, RpcError{error_code::request_timeout, "Request timed out", {}});
+  timer.async_wait([channel, ticket, id](boost::system::error_code ec) {
+    if (ec || !ticket->withdraw()) return;
+    channel->try_send(boost::system::error_code{},
+                      error_response(id, RpcError{error_code::request_timeout, "Request timed out", {}}));
+  });
+  auto [ec, response] = co_await channel->async_receive(asio::as_tuple(asio::use_awaitable));
+  timer.cancel();
+  if (ec) co_return error_response(id, internal_error());
+  co_return std::move(response);
 }
 
 }  // namespace mcp

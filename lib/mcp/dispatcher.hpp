@@ -56,23 +56,26 @@ class Dispatcher {
  public:
   Dispatcher(InitializeResult details, std::shared_ptr<McpRequestHandler> handler);
 
-  // The response message for one request; never throws (a handler exception becomes -32603).
-  Task<Json> handle_request(Request request, ProtocolSession& session) const;
+  // The response message for one request; never throws (a handler exception becomes -32603). A tool call gets
+  // `ticket` in its parameters.
+  Task<Json> handle_request(Request request, ProtocolSession& session,
+                            std::shared_ptr<RequestTicket> ticket = nullptr) const;
   Task<void> handle_notification(Notification notification, ProtocolSession& session) const;
 
   const InitializeResult& details() const { return details_; }
 
  private:
-  Task<Json> route(Request& request, ProtocolSession& session) const;
+  Task<Json> route(Request& request, ProtocolSession& session, std::shared_ptr<RequestTicket> ticket) const;
   Json initialize(const Request& request, ProtocolSession& session) const;
 
   InitializeResult details_;
   std::shared_ptr<McpRequestHandler> handler_;
 };
 
-// Runs `request` as a task of its own on `executor` and waits for its response at most `timeout`; past that the
-// answer is a -32001 "Request timed out" error and the task's late response is dropped. The task keeps running
-// to its end (it is not cancelled: a handler may be holding locks).
+// Runs `request` as a task of its own on the caller's executor and waits for its response at most `timeout`.
+// Past that, a request still waiting for its turn (see RequestTicket) is withdrawn and answered with a -32001
+// "Request timed out" error, its late response dropped; one that has started is answered when it ends. The task
+// keeps running to its end (it is not cancelled: a handler may be holding locks).
 Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request request,
                          std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout);
 

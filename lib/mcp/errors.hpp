@@ -12,13 +12,19 @@
 
 namespace mcp {
 
+// Every JSON-RPC error code the framework answers with.
 namespace error_code {
-inline constexpr int parse_error = -32700;
-inline constexpr int invalid_request = -32600;
-inline constexpr int method_not_found = -32601;
-inline constexpr int invalid_params = -32602;
-inline constexpr int internal_error = -32603;
+inline constexpr int parse_error = -32700;       // the message is not JSON
+inline constexpr int invalid_request = -32600;   // JSON, but no acceptable message (or not for this transport)
+inline constexpr int method_not_found = -32601;  // no handler for the method
+inline constexpr int invalid_params = -32602;    // the method's parameters are unusable
+inline constexpr int internal_error = -32603;    // the handler failed
+// The server-defined range: -32000 a request the HTTP transport refuses before reading it as a message
+// (forbidden host or origin, unknown path or method, unsupported protocol version, missing session id, ...);
+// -32001 a request that was not answered in time, and also a session id that names no open session.
+inline constexpr int transport_error = -32000;
 inline constexpr int request_timeout = -32001;
+inline constexpr int session_not_found = -32001;
 }  // namespace error_code
 
 struct RpcError {

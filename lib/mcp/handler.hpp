@@ -10,6 +10,11 @@
 //
 // `initialize` and `ping` are answered by the framework, never by the handler.
 //
+// A request answered within a time-out is answered "Request timed out" when the time runs out, and what the
+// handler still does is dropped. A tool call whose work waits for its turn (behind a lock) should call
+// `params.ticket->start()` when its turn comes and do the work only if that succeeds: it is then never carried
+// out after its time-out answer, and once started it is answered when it ends (see RequestTicket).
+//
 // Two pitfalls of coroutines with the compiler this project uses (GCC 12):
 // - a braced temporary inside a co_await or co_return expression (`co_await f(Params{...})`,
 //   `co_return Result{{a, b}}`) can be destroyed twice; build such values in locals first;

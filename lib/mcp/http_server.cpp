@@ -20,94 +20,7 @@
 
 namespace mcp {
 
-// ---- sessions and streams ------------------------------------------------------------------------------------
-
-std::shared_ptr<HttpSession> HttpServer::Impl::find_session(const std::string& id, bool legacy) {
-  std::lock_guard lock(mutex);
-  auto it = sessions.find(id);
-  if (it == sessions.end() || it->second->legacy != legacy) return nullptr;
-  it->second->last_used.store(std::chrono::steady_clock::now().time_since_epoch().count());
-  return it->second;
-}
-
-namespace {
-
-// Idle: no open stream and no request in progress. Caller holds neither the session's lock nor needs it held.
-bool is_idle(HttpSession& session) {
-  if (session.requests.load() > 0) return false;
-  std::lock_guard lock(session.mutex);
-  return session.listeners.empty();
-}
-
-}  // namespace
-
-void HttpServer::Impl::register_session(std::shared_ptr<HttpSession> session) {
-  std::shared_ptr<HttpSession> evicted;
-  {
-    std::lock_guard lock(mutex);
-    if (sessions.size() >= options.max_sessions && !sessions.empty()) {
-      // Full: one session makes room (its client gets 404 and starts a new one). Idle sessions go before busy
-      // ones, sessions never used since `initialize` before used ones, and then the least recently used; so a
-      // flood of new sessions pushes out its own kind, not a client at work.
-      auto rank = [](HttpSession& s) {
-        return std::tuple(!is_idle(s), s.used.load(), s.last_used.load());
-      };
-      auto victim = sessions.begin();
-      auto victim_rank = rank(*victim->second);
-      for (auto it = std::next(sessions.begin()); it != sessions.end(); ++it) {
-        auto r = rank(*it->second);
-        if (r < victim_rank) {
-          victim = it;
-          victim_rank = r;
-        }
-      }
-      evicted = std::move(victim->second);
-      sessions.erase(victim);
-    }
-    sessions[session->id] = std::move(session);
-  }
-  if (evicted) end_session(*evicted);
-}
-
-void HttpServer::Impl::remove_session(const std::string& id) {
-  std::shared_ptr<HttpSession> session;
-  {
-    std::lock_guard lock(mutex);
-    auto it = sessions.find(id);
-    if (it == sessions.end()) return;
-    session = std::move(it->second);
-    sessions.erase(it);
-  }
-  end_session(*session);
-}
-
-void HttpServer::Impl::end_session(HttpSession& session) {
-  {
-    std::lock_guard lock(session.mutex);
-    session.ended = true;
-    for (auto& [stream, listener] : session.listeners) listener.channel->close();
-  }
-  if (options.event_store && !session.legacy) options.event_store->forget_session(session.id);
-}
-
-void HttpServer::Impl::expire_sessions() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.session_idle_timeout).count();
-  std::vector<std::shared_ptr<HttpSession>> expired;
-  {
-    std::lock_guard lock(mutex);
-    for (auto it = sessions.begin(); it != sessions.end();) {
-      HttpSession& s = *it->second;
-      if (now - s.last_used.load() > limit && is_idle(s)) {
-        expired.push_back(std::move(it->second));
-        it = sessions.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& s : expired) end_session(*s);
-}
+// ---- streams --------------------------------------------------------------------------------------------
 
 void HttpServer::Impl::publish(HttpSession& session, const std::string& stream, SseItem item) {
   std::shared_ptr<SseChannel> channel;
@@ -155,6 +68,10 @@ HttpResponse HttpServer::Impl::error_reply(const HttpRequest& request, http::sta
   response.body() = serialize(error_response(std::nullopt, RpcError{code, std::move(message), {}}));
   response.prepare_payload();
   return response;
+}
+
+HttpResponse HttpServer::Impl::refusal_reply(const HttpRequest& request, const SessionRefusal& refusal) {
+  return error_reply(request, refusal.status, refusal.code, refusal.message);
 }
 
 HttpResponse HttpServer::Impl::rejected_body_reply(const HttpRequest& request, const RejectedMessage& rejected) {
@@ -231,13 +148,13 @@ Task<bool> HttpServer::Impl::pump(Connection& c, const HttpRequest& request, Sse
 Task<bool> HttpServer::Impl::handle(Connection& c, HttpRequest& request) {
   // A page whose name was made to resolve to this machine sends its own name as the Host (DNS rebinding).
   if (auto host = header(request, "Host"); host && !is_allowed_host(*host, options.host)) {
-    HttpResponse reply = error_reply(request, http::status::forbidden, -32000, "Forbidden: host not allowed");
+    HttpResponse reply = error_reply(request, http::status::forbidden, error_code::transport_error, "Forbidden: host not allowed");
     reply.erase(http::field::access_control_allow_origin);
     reply.erase(http::field::access_control_expose_headers);
     co_return co_await write(c, std::move(reply));
   }
   if (auto origin = header(request, "Origin"); origin && !is_loopback_origin(*origin)) {
-    HttpResponse reply = error_reply(request, http::status::forbidden, -32000, "Forbidden: origin not allowed");
+    HttpResponse reply = error_reply(request, http::status::forbidden, error_code::transport_error, "Forbidden: origin not allowed");
     reply.erase(http::field::access_control_allow_origin);
     reply.erase(http::field::access_control_expose_headers);
     co_return co_await write(c, std::move(reply));
@@ -258,29 +175,29 @@ Task<bool> HttpServer::Impl::handle(Connection& c, HttpRequest& request) {
 
   if (path == options.mcp_path) {
     if (auto version = header(request, "MCP-Protocol-Version"); version && !is_supported_protocol_version(*version)) {
-      co_return co_await write(c, error_reply(request, http::status::bad_request, -32000,
+      co_return co_await write(c, error_reply(request, http::status::bad_request, error_code::transport_error,
                                               fmt::format("Bad Request: unsupported protocol version '{}'", *version)));
     }
     if (method == http::verb::post) co_return co_await handle_mcp_post(c, request);
     if (method == http::verb::get) co_return co_await handle_mcp_get(c, request);
     if (method == http::verb::delete_) co_return co_await handle_mcp_delete(c, request);
-    HttpResponse reply = error_reply(request, http::status::method_not_allowed, -32000, "Method Not Allowed");
+    HttpResponse reply = error_reply(request, http::status::method_not_allowed, error_code::transport_error, "Method Not Allowed");
     reply.set(http::field::allow, "GET, POST, DELETE");
     co_return co_await write(c, std::move(reply));
   }
   if (options.sse_support && path == options.sse_path) {
     if (method == http::verb::get) co_return co_await handle_legacy_stream(c, request);
-    HttpResponse reply = error_reply(request, http::status::method_not_allowed, -32000, "Method Not Allowed");
+    HttpResponse reply = error_reply(request, http::status::method_not_allowed, error_code::transport_error, "Method Not Allowed");
     reply.set(http::field::allow, "GET");
     co_return co_await write(c, std::move(reply));
   }
   if (options.sse_support && path == options.messages_path) {
     if (method == http::verb::post) co_return co_await handle_legacy_post(c, request);
-    HttpResponse reply = error_reply(request, http::status::method_not_allowed, -32000, "Method Not Allowed");
+    HttpResponse reply = error_reply(request, http::status::method_not_allowed, error_code::transport_error, "Method Not Allowed");
     reply.set(http::field::allow, "POST");
     co_return co_await write(c, std::move(reply));
   }
-  co_return co_await write(c, error_reply(request, http::status::not_found, -32000, "Not Found"));
+  co_return co_await write(c, error_reply(request, http::status::not_found, error_code::transport_error, "Not Found"));
 }
 
 // ---- connections ---------------------------------------------------------------------------------------------
@@ -307,7 +224,7 @@ http::response<http::string_body> plain_error(http::status status, std::string m
   http::response<http::string_body> response{status, 11};
   response.keep_alive(false);
   response.set(http::field::content_type, "application/json");
-  response.body() = serialize(error_response(std::nullopt, RpcError{-32000, std::move(message), {}}));
+  response.body() = serialize(error_response(std::nullopt, RpcError{error_code::transport_error, std::move(message), {}}));
   response.prepare_payload();
   return response;
 }
@@ -408,7 +325,7 @@ Task<void> HttpServer::Impl::accept_loop() {
     socket.set_option(tcp::no_delay(true), ignored);
     auto connection = std::make_shared<Connection>(std::move(socket));
     {
-      std::lock_guard lock(mutex);
+      std::lock_guard lock(connections_mutex);
       connections[connection.get()] = connection;
     }
     open_connections.fetch_add(1);
@@ -417,7 +334,7 @@ Task<void> HttpServer::Impl::accept_loop() {
     asio::co_spawn(connection->stream.get_executor(), serve_connection(connection),
                    [self, raw = connection.get(), loop](std::exception_ptr) {
                      {
-                       std::lock_guard lock(self->mutex);
+                       std::lock_guard lock(self->connections_mutex);
                        self->connections.erase(raw);
                      }
                      self->loop_connections[loop].fetch_sub(1);
@@ -431,13 +348,8 @@ Task<void> HttpServer::Impl::ping_loop() {
     ticker.expires_after(options.keep_alive_interval);
     co_await ticker.async_wait(as_result);
     if (stopping.load()) break;
-    expire_sessions();
-    std::vector<std::shared_ptr<HttpSession>> current;
-    {
-      std::lock_guard lock(mutex);
-      for (auto& [id, session] : sessions) current.push_back(session);
-    }
-    for (auto& session : current) {
+    sessions.expire(options.session_idle_timeout);
+    for (auto& session : sessions.snapshot()) {
       std::lock_guard lock(session->mutex);
       for (auto& [stream, listener] : session->listeners) {
         SseItem ping;
@@ -456,11 +368,10 @@ void HttpServer::Impl::stop() {
     self->acceptor.close(ignored);
   });
   asio::post(ticker_strand, [self] { self->ticker.cancel(); });
-  std::vector<std::shared_ptr<HttpSession>> current;
+  std::vector<std::shared_ptr<HttpSession>> current = sessions.snapshot();
   std::vector<std::shared_ptr<Connection>> open;
   {
-    std::lock_guard lock(mutex);
-    for (auto& [id, session] : sessions) current.push_back(session);
+    std::lock_guard lock(connections_mutex);
     for (auto& [raw, weak] : connections) {
       if (auto connection = weak.lock()) open.push_back(std::move(connection));
     }

@@ -19,7 +19,8 @@
 // `MCP-Protocol-Version` gets 400 (an absent one is accepted); bodies over `max_body_bytes` get 413, malformed
 // HTTP 400, JSON that does not parse 400 with a -32700 error. Open SSE streams get a comment every
 // `keep_alive_interval`; a request whose handling takes longer than `transport_timeout` is answered with a
-// -32001 error, and idle keep-alive connections are closed after the same time.
+// -32001 error unless its handler has started it (see RequestTicket), and idle keep-alive connections are closed
+// after the same time.
 //
 // Connections are served concurrently, each on a strand of the given executor, or, with
 // `connection_executors`, of the one of those serving the fewest connections (single-threaded loops keep a

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -19,8 +18,10 @@
 
 #include "mcp/dispatcher.hpp"
 #include "mcp/http_request_parts.hpp"
+#include "mcp/http_session.hpp"
 #include "mcp/http_server.hpp"
 #include "mcp/jsonrpc.hpp"
+#include "mcp/session_table.hpp"
 
 namespace mcp {
 
@@ -38,46 +39,6 @@ inline constexpr std::size_t header_limit_bytes = 64 * 1024;
 
 using HttpRequest = http::request<http::string_body>;
 using HttpResponse = http::response<http::string_body>;
-
-// One item for an open SSE stream.
-struct SseItem {
-  bool ping = false;
-  bool final = false;  // the response that ends a request's stream
-  std::string id;
-  std::string event;
-  std::string data;
-};
-using SseChannel = asio::experimental::concurrent_channel<void(ErrorCode, SseItem)>;
-
-struct Listener {
-  std::shared_ptr<SseChannel> channel;
-  bool request_stream = false;  // ends with its response, not when the server stops
-};
-
-// A client of the HTTP transports: a Streamable HTTP session or a legacy SSE connection.
-struct HttpSession {
-  std::string id;
-  bool legacy = false;
-  std::string standalone_stream;  // the id of the session's GET stream
-  std::shared_ptr<ProtocolSession> protocol = std::make_shared<ProtocolSession>();
-  std::atomic<std::int64_t> last_used{std::chrono::steady_clock::now().time_since_epoch().count()};
-  std::atomic<bool> used{false};   // has had a request (not only notifications) since `initialize`
-  std::atomic<int> requests{0};    // requests being handled now
-
-  std::mutex mutex;
-  bool ended = false;  // removed from the server; nothing more is stored for it
-  std::unordered_map<std::string, Listener> listeners;  // stream id -> the connection writing that stream
-  std::unordered_set<std::string> streams;             // every stream the session has had (for resumption)
-};
-
-// Counts a request of the session as in progress for as long as it lives.
-struct RequestInProgress {
-  explicit RequestInProgress(HttpSession& s) : session(s) { session.requests.fetch_add(1); }
-  ~RequestInProgress() { session.requests.fetch_sub(1); }
-  RequestInProgress(const RequestInProgress&) = delete;
-  RequestInProgress& operator=(const RequestInProgress&) = delete;
-  HttpSession& session;
-};
 
 struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
@@ -111,6 +72,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         ticker_strand(asio::make_strand(ex)),
         dispatcher(std::move(d)),
         options(std::move(o)),
+        sessions(options.max_sessions, options.event_store),
         acceptor(accept_strand),
         ticker(ticker_strand),
         loops(options.connection_executors.empty() ? std::vector<asio::any_io_executor>{ex}
@@ -122,14 +84,14 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   asio::strand<asio::any_io_executor> ticker_strand;
   std::shared_ptr<const Dispatcher> dispatcher;
   HttpServerOptions options;
+  SessionTable sessions;
   tcp::acceptor acceptor;
   asio::steady_timer ticker;
   std::uint16_t bound_port = 0;
 
   std::atomic<bool> stopping{false};
   std::atomic<std::size_t> open_connections{0};
-  std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<HttpSession>> sessions;
+  std::mutex connections_mutex;
   std::unordered_map<Connection*, std::weak_ptr<Connection>> connections;
   std::vector<asio::any_io_executor> loops;                  // where connections are served
   std::vector<std::atomic<std::size_t>> loop_connections;    // open connections per loop
@@ -152,21 +114,15 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   Task<bool> handle_legacy_stream(Connection& c, HttpRequest& request);
   Task<bool> handle_legacy_post(Connection& c, HttpRequest& request);
 
-  // ---- sessions and streams ----
+  // ---- streams ----
 
-  std::shared_ptr<HttpSession> find_session(const std::string& id, bool legacy);
-  void register_session(std::shared_ptr<HttpSession> session);
-  void remove_session(const std::string& id);
-  // Closes the session's streams and frees what the event store kept for it; the caller has unlisted it.
-  void end_session(HttpSession& session);
-  // Ends the sessions that have been idle for longer than the options allow.
-  void expire_sessions();
   void publish(HttpSession& session, const std::string& stream, SseItem item);
 
   // ---- writing ----
 
   HttpResponse make_response(const HttpRequest& request, http::status status);
   HttpResponse error_reply(const HttpRequest& request, http::status status, int code, std::string message);
+  HttpResponse refusal_reply(const HttpRequest& request, const SessionRefusal& refusal);
   // 400 carrying the JSON-RPC error that the reader gave for a body that is no message.
   HttpResponse rejected_body_reply(const HttpRequest& request, const RejectedMessage& rejected);
   Task<bool> write(Connection& c, HttpResponse response);

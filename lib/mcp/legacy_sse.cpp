@@ -17,7 +17,7 @@ Task<bool> HttpServer::Impl::handle_legacy_stream(Connection& c, HttpRequest& re
   session->legacy = true;
   auto channel = std::make_shared<SseChannel>(c.stream.get_executor(), sse_channel_capacity);
   attach(*session, session->id, Listener{channel, false});
-  register_session(session);
+  sessions.add(session);
 
   bool ok = co_await write_sse_head(c, request, {});
   if (ok) {
@@ -25,19 +25,16 @@ Task<bool> HttpServer::Impl::handle_legacy_stream(Connection& c, HttpRequest& re
     ok = co_await write_sse(c, request, format_sse_event({}, "endpoint", endpoint));
   }
   if (ok) ok = co_await pump(c, request, *channel, nullptr);
-  remove_session(session->id);
+  sessions.remove(session->id);
   if (ok) co_await write_sse_end(c, request);
   co_return false;
 }
 
 Task<bool> HttpServer::Impl::handle_legacy_post(Connection& c, HttpRequest& request) {
   auto session_id = query_parameter(std::string_view(request.target().data(), request.target().size()), "sessionId");
-  if (!session_id) {
-    co_return co_await write(c, error_reply(request, http::status::bad_request, -32000,
-                                            "Bad Request: sessionId query parameter is required"));
-  }
-  auto session = find_session(*session_id, true);
-  if (!session) co_return co_await write(c, error_reply(request, http::status::not_found, -32001, "Session not found"));
+  auto found = sessions.require_session(session_id, true, "sessionId query parameter");
+  if (!found) co_return co_await write(c, refusal_reply(request, found.error()));
+  std::shared_ptr<HttpSession> session = std::move(*found);
   auto content_type = header(request, "Content-Type");
   if (!content_type || media_type(*content_type) != "application/json") {
     co_return co_await write(c, error_reply(request, http::status::unsupported_media_type, error_code::invalid_request,

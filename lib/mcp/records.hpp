@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "mcp/request_ticket.hpp"
 
 namespace mcp {
 
@@ -89,6 +92,8 @@ struct ListToolsResult {
 struct CallToolRequestParams {
   std::string name;
   std::optional<Json> arguments;  // always a JSON object when set; absent and null both read as unset
+  // Set by the framework for a call answered within a time-out (see RequestTicket); not part of the message.
+  std::shared_ptr<RequestTicket> ticket = nullptr;
 };
 
 struct CallToolResult {

@@ -21,7 +21,7 @@ namespace mcp {
 struct StdioServerOptions {
   int input_fd = STDIN_FILENO;    // read with blocking reads on a thread of its own, so any kind of file works
   int output_fd = STDOUT_FILENO;  // written with blocking writes; a closed reader makes the run fail
-  std::chrono::milliseconds request_timeout{60'000};
+  std::chrono::milliseconds request_timeout{60'000};  // see answer_within
   std::size_t max_message_bytes = std::size_t{64} << 20;  // longer lines are answered with a parse error
 };
 

@@ -12,6 +12,8 @@ namespace mcp {
 
 namespace {
 
+constexpr std::string_view session_header_name = "Mcp-Session-Id header";
+
 bool is_response_text(std::string_view data) {
   Json value = Json::parse(data, nullptr, false);
   return value.is_object() && (value.contains("result") || value.contains("error"));
@@ -44,15 +46,9 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
     session->id = new_session_id();
     session->standalone_stream = new_session_id();
   } else {
-    auto session_id = header(request, "Mcp-Session-Id");
-    if (!session_id) {
-      co_return co_await write(c, error_reply(request, http::status::bad_request, -32000,
-                                              "Bad Request: Mcp-Session-Id header is required"));
-    }
-    session = find_session(*session_id, false);
-    if (!session) {
-      co_return co_await write(c, error_reply(request, http::status::not_found, -32001, "Session not found"));
-    }
+    auto found = sessions.require_session(header(request, "Mcp-Session-Id"), false, session_header_name);
+    if (!found) co_return co_await write(c, refusal_reply(request, found.error()));
+    session = std::move(*found);
   }
 
   RequestInProgress in_progress(*session);
@@ -66,7 +62,7 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
     Json response = co_await answer_within(dispatcher, std::move(*as_request), session->protocol,
                                            options.transport_timeout);
     bool accepted = response.contains("result");
-    if (accepted) register_session(session);
+    if (accepted) sessions.add(session);
     std::string session_header = accepted ? session->id : std::string();
     if (use_sse) {
       if (!co_await write_sse_head(c, request, session_header)) co_return false;
@@ -116,13 +112,9 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
 }
 
 Task<bool> HttpServer::Impl::handle_mcp_batch(Connection& c, HttpRequest& request, Batch batch, bool use_sse) {
-  auto session_id = header(request, "Mcp-Session-Id");
-  if (!session_id) {
-    co_return co_await write(c, error_reply(request, http::status::bad_request, -32000,
-                                            "Bad Request: Mcp-Session-Id header is required"));
-  }
-  auto session = find_session(*session_id, false);
-  if (!session) co_return co_await write(c, error_reply(request, http::status::not_found, -32001, "Session not found"));
+  auto found = sessions.require_session(header(request, "Mcp-Session-Id"), false, session_header_name);
+  if (!found) co_return co_await write(c, refusal_reply(request, found.error()));
+  std::shared_ptr<HttpSession> session = std::move(*found);
   RequestInProgress in_progress(*session);
   session->used.store(true);
   auto responses = co_await answer_batch(dispatcher, std::move(batch), session->protocol, options.transport_timeout);
@@ -151,13 +143,9 @@ Task<bool> HttpServer::Impl::handle_mcp_get(Connection& c, HttpRequest& request)
     co_return co_await write(c, error_reply(request, http::status::not_acceptable, error_code::invalid_request,
                                             "Not Acceptable: accept text/event-stream"));
   }
-  auto session_id = header(request, "Mcp-Session-Id");
-  if (!session_id) {
-    co_return co_await write(c, error_reply(request, http::status::bad_request, -32000,
-                                            "Bad Request: Mcp-Session-Id header is required"));
-  }
-  auto session = find_session(*session_id, false);
-  if (!session) co_return co_await write(c, error_reply(request, http::status::not_found, -32001, "Session not found"));
+  auto found = sessions.require_session(header(request, "Mcp-Session-Id"), false, session_header_name);
+  if (!found) co_return co_await write(c, refusal_reply(request, found.error()));
+  std::shared_ptr<HttpSession> session = std::move(*found);
 
   // Which stream: the one a Last-Event-ID belongs to (when this session had it), else the session's own.
   std::string stream = session->standalone_stream;
@@ -183,7 +171,7 @@ Task<bool> HttpServer::Impl::handle_mcp_get(Connection& c, HttpRequest& request)
     }
   }
   if (!channel) {
-    co_return co_await write(c, error_reply(request, http::status::conflict, -32000,
+    co_return co_await write(c, error_reply(request, http::status::conflict, error_code::transport_error,
                                             "Conflict: only one SSE stream is allowed per session"));
   }
 
@@ -209,15 +197,9 @@ Task<bool> HttpServer::Impl::handle_mcp_get(Connection& c, HttpRequest& request)
 }
 
 Task<bool> HttpServer::Impl::handle_mcp_delete(Connection& c, HttpRequest& request) {
-  auto session_id = header(request, "Mcp-Session-Id");
-  if (!session_id) {
-    co_return co_await write(c, error_reply(request, http::status::bad_request, -32000,
-                                            "Bad Request: Mcp-Session-Id header is required"));
-  }
-  if (!find_session(*session_id, false)) {
-    co_return co_await write(c, error_reply(request, http::status::not_found, -32001, "Session not found"));
-  }
-  remove_session(*session_id);
+  auto found = sessions.require_session(header(request, "Mcp-Session-Id"), false, session_header_name);
+  if (!found) co_return co_await write(c, refusal_reply(request, found.error()));
+  sessions.remove((*found)->id);
   HttpResponse reply = make_response(request, http::status::ok);
   reply.prepare_payload();
   co_return co_await write(c, std::move(reply));

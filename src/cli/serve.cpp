@@ -55,10 +55,11 @@ boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manag
   // every step. Each loop is made on first use and lives as long as the process, since a call may still be under
   // way on it when the server returns.
   //
-  // The tool calls that find the store lock taken, one after another (see ToolPlacement).
-  static mcp::EventLoops locked_calls(1);
+  // The tool calls that hold the store lock, one after another and off the loops that read requests (see
+  // ToolPlacement).
+  static mcp::EventLoops store_calls(1);
   ToolPlacement placement;
-  placement.locked_calls = locked_calls.executors().front();
+  placement.store_calls = store_calls.executors().front();
   placement.queries = pool;
   auto handler = std::make_shared<OntologyServerHandler>(manager, std::move(placement));
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "mcp/request_ticket.hpp"
 #include "tools/catalogue.hpp"
 #include "tools/functions.hpp"
 
@@ -31,6 +32,19 @@ mcp::PromptDescriptor prompt(std::string name, std::string description, std::vec
   descriptor.description = std::move(description);
   descriptor.arguments = std::move(arguments);
   return descriptor;
+}
+
+// Runs the call once its turn has come, unless its time-out withdrew it while it waited.
+mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncMutex> turns,
+                                  std::shared_ptr<mcp::RequestTicket> ticket, OntologyTools call) {
+  co_await turns->lock();
+  struct NextTurn {
+    AsyncMutex& turns;
+    ~NextTurn() { turns.unlock(); }
+  } next_turn{*turns};
+  // The client has had its time-out answer already; nobody reads this one.
+  if (ticket && !ticket->start()) co_return std::unexpected(ToolCallError::invalid_arguments({"Request timed out"}));
+  co_return co_await run_tool(std::move(manager), std::move(call));
 }
 
 }  // namespace
@@ -74,22 +88,25 @@ mcp::Task<std::expected<mcp::ListToolsResult, mcp::RpcError>> OntologyServerHand
 
 mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> OntologyServerHandler::call_tool(
     mcp::CallToolRequestParams params) {
+  auto ticket = std::move(params.ticket);
   auto call = parse_tool_call(std::move(params));
   if (!call) co_return std::unexpected(mcp::ToolError{call.error().message()});
-  const bool query = std::holds_alternative<SparqlQuery>(*call);
-  std::optional<boost::asio::any_io_executor> where;
-  if (query) {
-    where = placement_.queries;
-  } else if (manager_->mutex.is_locked()) {
-    where = placement_.locked_calls;
-  }
   // An if rather than a conditional expression: GCC 12 destroys the result twice when co_await sits in one.
   ToolResult result;
-  auto task = run_tool(manager_, std::move(*call));
-  if (where) {
-    result = co_await boost::asio::co_spawn(*where, std::move(task), boost::asio::use_awaitable);
+  if (std::holds_alternative<SparqlQuery>(*call)) {
+    auto task = run_tool(manager_, std::move(*call));
+    if (placement_.queries) {
+      result = co_await boost::asio::co_spawn(*placement_.queries, std::move(task), boost::asio::use_awaitable);
+    } else {
+      result = co_await std::move(task);
+    }
   } else {
-    result = co_await std::move(task);
+    auto task = run_in_turn(manager_, turns_, std::move(ticket), std::move(*call));
+    if (placement_.store_calls) {
+      result = co_await boost::asio::co_spawn(*placement_.store_calls, std::move(task), boost::asio::use_awaitable);
+    } else {
+      result = co_await std::move(task);
+    }
   }
   if (!result) co_return std::unexpected(mcp::ToolError{result.error().message()});
   co_return std::move(*result);

@@ -9,6 +9,7 @@
 
 #include "mcp/handler.hpp"
 #include "ontology/manager.hpp"
+#include "runtime/async_mutex.hpp"
 
 namespace tavoro {
 
@@ -23,11 +24,10 @@ std::optional<std::string> prompt_text(std::string_view name, const std::map<std
 
 // Where tool calls run; an unset executor runs them on the caller's.
 struct ToolPlacement {
-  // The calls that hold the store lock from start to end and find it taken. They run one after another anyway,
-  // so on one single-threaded loop the lock passes from call to call without waking another thread, and the
-  // connection they came on goes on serving requests that need no lock (ping, the lists, prompts). A call that
-  // finds the store free runs where it arrived.
-  std::optional<boost::asio::any_io_executor> locked_calls;
+  // The calls that hold the store lock from start to end. They run one after another anyway, so on one
+  // single-threaded loop the lock passes from call to call without waking another thread, and the loop that read
+  // them goes on serving requests that need no lock (ping, the lists, prompts, cancellations).
+  std::optional<boost::asio::any_io_executor> store_calls;
   // SPARQL queries, which evaluate after releasing the lock: on a pool several evaluate at once.
   std::optional<boost::asio::any_io_executor> queries;
 };
@@ -49,6 +49,9 @@ class OntologyServerHandler final : public mcp::McpRequestHandler {
  private:
   SharedManager manager_;
   ToolPlacement placement_;
+  // The queue of the calls that hold the store lock, in arrival order. A call takes its turn here before it asks
+  // for the store, so one whose time-out strikes while it waits can be withdrawn and never run.
+  std::shared_ptr<AsyncMutex> turns_ = std::make_shared<AsyncMutex>();
 };
 
 }  // namespace tavoro

@@ -118,6 +118,16 @@ TEST(McpDispatcher, AnswerWithinTimesOut) {
   EXPECT_EQ(in_time["result"]["content"][0]["text"], "slow done");
 }
 
+TEST(McpDispatcher, AnswerWithinWaitsForAStartedCall) {
+  auto handler = std::make_shared<FakeHandler>();
+  handler->slow_delay = std::chrono::milliseconds(200);
+  auto dispatcher = std::make_shared<const Dispatcher>(details(), handler);
+  auto session = std::make_shared<ProtocolSession>();
+  Request request{1, "tools/call", Json{{"name", "started"}, {"arguments", Json::object()}}};
+  Json answered = run_coroutine(answer_within(dispatcher, std::move(request), session, std::chrono::milliseconds(30)));
+  EXPECT_EQ(answered["result"]["content"][0]["text"], "started done") << answered.dump();
+}
+
 TEST(McpDispatcher, Batches) {
   auto dispatcher = std::make_shared<const Dispatcher>(details(), std::make_shared<FakeHandler>());
   auto batch_of = [](const char* text) { return std::get<Batch>(*read_message_or_batch(text)); };

@@ -51,6 +51,13 @@ class FakeHandler : public McpRequestHandler {
       co_await timer.async_wait(boost::asio::use_awaitable);
       co_return text_result("slow done");
     }
+    if (params.name == "started") {
+      // Like "slow", but tells its time-out that the work is under way.
+      if (params.ticket && !params.ticket->start()) co_return std::unexpected(ToolError{"withdrawn"});
+      boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, slow_delay);
+      co_await timer.async_wait(boost::asio::use_awaitable);
+      co_return text_result("started done");
+    }
     if (params.name == "busy") {
       // Holds its thread without suspending, the way a long computation does.
       std::this_thread::sleep_for(slow_delay);

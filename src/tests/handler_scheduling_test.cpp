@@ -1,0 +1,124 @@
+// OntologyServerHandler under a framework transport: tool calls run off the loop that reads requests, and a call
+// whose time-out strikes while it waits for its turn is withdrawn and never carried out.
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include "handler/ontology_server_handler.hpp"
+#include "mcp/dispatcher.hpp"
+#include "mcp/event_loops.hpp"
+#include "mcp/stdio_server.hpp"
+#include "test_support.hpp"
+
+namespace tavoro {
+namespace {
+
+using namespace std::chrono_literals;
+using tavoro::testing::ScratchDir;
+
+mcp::Request tool_request(int id, const char* tool, mcp::Json arguments) {
+  return mcp::Request{id, "tools/call", mcp::Json{{"name", tool}, {"arguments", std::move(arguments)}}};
+}
+
+// Reads one line from `fd` (blocking).
+std::string read_line(int fd) {
+  std::string line;
+  char c;
+  while (::read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+  return line;
+}
+
+TEST(HandlerScheduling, PingOverStdioIsAnsweredWhileAToolCallComputes) {
+  ScratchDir dir;
+  // Large enough that loading it keeps a thread busy for far longer than a ping takes.
+  const auto path = dir / "large.ofn";
+  {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>\n";
+    for (int i = 0; i < 200'000; ++i) out << "SubClassOf(<http://e/C" << i << "> <http://e/C" << i + 1 << ">)\n";
+    out << ")\n";
+  }
+  mcp::EventLoops loops(2);  // the transport's loop, the store's loop
+  ToolPlacement placement;
+  placement.store_calls = loops.executors()[1];
+  auto handler = std::make_shared<OntologyServerHandler>(new_shared_manager(), placement);
+
+  int input[2], output[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(output), 0);
+  mcp::StdioServerOptions options;
+  options.input_fd = input[0];
+  options.output_fd = output[1];
+  auto run = boost::asio::co_spawn(loops.executors()[0],
+                                   mcp::run_stdio_server(mcp::InitializeResult{}, handler, options),
+                                   boost::asio::use_future);
+  mcp::Json call = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+                    {"params", {{"name", "find_axioms"}, {"arguments", {{"owl_file_path", path.string()},
+                                                                        {"pattern", "<http://e/C199999>"}}}}}};
+  std::string lines = call.dump() + "\n" + R"({"jsonrpc":"2.0","id":2,"method":"ping"})" + "\n";
+  ASSERT_EQ(::write(input[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+
+  auto first = mcp::Json::parse(read_line(output[0]));
+  auto second = mcp::Json::parse(read_line(output[0]));
+  ASSERT_EQ(first["id"], 2) << "the ping waited for the tool call";
+  EXPECT_EQ(first["result"], mcp::Json::object());
+  EXPECT_EQ(second["id"], 1);
+  EXPECT_EQ(second["result"]["content"].size(), 2u) << second.dump();  // C199998 -> C199999 -> C200000
+
+  ::close(input[1]);
+  ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(run.get().has_value());
+  for (int fd : {input[0], output[0], output[1]}) ::close(fd);
+}
+
+TEST(HandlerScheduling, TimeOutWithdrawsAQueuedCallButWaitsForARunningOne) {
+  ScratchDir dir;
+  const std::string path = (dir / "edited.ofn").string();
+  auto manager = new_shared_manager();
+  auto handler = std::make_shared<OntologyServerHandler>(manager);
+  auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
+  auto session = std::make_shared<mcp::ProtocolSession>();
+  auto add = [&](int id, const char* iri) {
+    std::string axiom = std::string("Declaration(Class(<") + iri + ">))";
+    return tool_request(id, "add_axiom", {{"owl_file_path", path}, {"axiom_str", axiom}});
+  };
+
+  // The store is busy (a watcher reload, say): the first call takes its turn and waits for the store, the second
+  // waits for its turn behind the first.
+  manager->mutex.lock_blocking();
+  boost::asio::io_context io;
+  auto first = boost::asio::co_spawn(io, mcp::answer_within(dispatcher, add(1, "http://e/First"), session, 50ms),
+                                     boost::asio::use_future);
+  auto second = boost::asio::co_spawn(io, mcp::answer_within(dispatcher, add(2, "http://e/Second"), session, 50ms),
+                                      boost::asio::use_future);
+  std::thread runner([&] { io.run(); });
+
+  ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(second.get().dump(), R"({"jsonrpc":"2.0","id":2,"error":{"code":-32001,"message":"Request timed out"}})");
+  // The first call is under way: it is answered when it ends, not by its time-out.
+  EXPECT_EQ(first.wait_for(200ms), std::future_status::timeout);
+  manager->mutex.unlock();
+  ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
+  auto answered = first.get();
+  EXPECT_EQ(answered["result"]["content"][0]["text"], "Successfully added 1 axiom(s)") << answered.dump();
+  runner.join();
+
+  auto found = tavoro::testing::run_sync(
+      handler->call_tool({"find_axioms", mcp::Json{{"owl_file_path", path}, {"pattern", "http://e/"}}}));
+  ASSERT_TRUE(found);
+  std::string text = mcp::Json(*found).dump();
+  EXPECT_NE(text.find("First"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Second"), std::string::npos) << "the withdrawn call was carried out: " << text;
+}
+
+}  // namespace
+}  // namespace tavoro

@@ -68,7 +68,7 @@ TEST(ReadRegularFile, ToolsOnAFifoOrDeviceAnswerAtOnceAndLeaveTheStoreUsable) {
   const auto fifo = dir / "pipe.owl";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto m = new_shared_manager();
-  for (const std::string path : {fifo.string(), std::string("/dev/zero")}) {
+  for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
     auto found = run_sync(run_find_axioms(m, FindAxioms{path, "", 10, false, std::nullopt}));
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error().message(), "IO error: Not a regular file: " + path);
@@ -171,7 +171,9 @@ TEST(Save, KeepsOwnerAndGroupAndRemovesStaleTemporaries) {
   const bool root = ::geteuid() == 0;
   constexpr uid_t nobody = 65534;
   constexpr gid_t nogroup = 65534;
-  if (root) ASSERT_EQ(::chown(path.c_str(), nobody, nogroup), 0);
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), nobody, nogroup), 0);
+  }
 
   OntologyManager m;
   auto entry = m.get_or_load(path.string(), false, false);

@@ -88,10 +88,11 @@ TEST(PitfallTool, EveryCorpusOntologyGivesAReport) {
     EXPECT_GT(json["summary"]["num_classes"].get<std::uint64_t>(), 0u) << name;
     if (name == "pizza.owl" || name == "pizza.fss.owl") {
       // hasCountryOfOrigin is used only by value restrictions; it is connected.
-      for (const auto& record : json["pitfalls"])
-        if (record["id"] == "P04")
-          for (const auto& iri : record["affected_elements"])
-            EXPECT_EQ(iri.get<std::string>().find("hasCountryOfOrigin"), std::string::npos) << name;
+      for (const auto& record : json["pitfalls"]) {
+        if (record["id"] != "P04") continue;
+        for (const auto& iri : record["affected_elements"])
+          EXPECT_EQ(iri.get<std::string>().find("hasCountryOfOrigin"), std::string::npos) << name;
+      }
     }
   }
   EXPECT_GE(files, 5u);

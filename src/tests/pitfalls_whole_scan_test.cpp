@@ -52,7 +52,9 @@ TEST(PitfallWholeScan, EveryRowRunsTheCheckOfItsGate) {
       }
     }
     // The checks from P19 on each fire on one of the fixtures (the first eleven have a fixture of their own).
-    if (row.gate_id >= "P19") EXPECT_GT(records, 0u);
+    if (row.gate_id >= "P19") {
+      EXPECT_GT(records, 0u);
+    }
   }
 }
 

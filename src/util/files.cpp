@@ -279,10 +279,10 @@ std::expected<AtomicFileWriter, IoError> AtomicFileWriter::open(const fs::path& 
   return std::unexpected(from_errno(EEXIST));
 }
 
-bool AtomicFileWriter::flush() {
+bool AtomicFileWriter::write_through(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       error_ = from_errno(errno);
@@ -290,6 +290,11 @@ bool AtomicFileWriter::flush() {
     }
     done += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+bool AtomicFileWriter::flush() {
+  if (!write_through(buffer_)) return false;
   buffer_.clear();
   return true;
 }
@@ -298,10 +303,7 @@ bool AtomicFileWriter::write(std::string_view bytes) {
   if (error_) return false;
   if (buffer_.size() + bytes.size() > 8192) {
     if (!flush()) return false;
-    if (bytes.size() >= 8192) {
-      buffer_.assign(bytes);
-      return flush();
-    }
+    if (bytes.size() >= 8192) return write_through(bytes);  // large enough to go to the file as it is
   }
   buffer_.append(bytes);
   return true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "owl2/byte_sink.hpp"
 #include "owl2/component_set.hpp"
 #include "owl2/error.hpp"
 #include "owl2/prefix_mapping.hpp"
@@ -28,6 +29,10 @@ std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::s
 // leaves `out` as it was, when a prefix name, IRI, language tag or blank node could not be read back.
 std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentIndex& index, const PrefixMapping& prefixes,
                                                              std::string& out);
+// The same text handed to `sink` through a fixed buffer, a piece at a time, with the same refusals; the sink may have
+// taken part of the text before a refusal, and an Io error tells that the sink refused bytes.
+std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentIndex& index, const PrefixMapping& prefixes,
+                                                             ByteSink& sink);
 
 // The one-line functional-syntax text of a component, its annotations first, IRIs abbreviated with `prefixes`.
 std::string render_component(const AnnotatedComponent& component, const PrefixMapping& prefixes);

@@ -496,21 +496,26 @@ std::string render_component(const AnnotatedComponent& component, const PrefixMa
   return out;
 }
 
-std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentIndex& index, const PrefixMapping& prefixes,
-                                                             std::string& out) {
-  std::size_t count = 0;
-  for (const auto& group : index.by_kind) count += group.size();
-  out.reserve(out.size() + 64 * (prefixes.named.size() + 1) + 112 * count);
+namespace {
 
-  const std::size_t start = out.size();
-  auto refuse = [&](std::string what) {
-    out.resize(start);
-    return std::unexpected(OwlLibraryError{OwlErrorKind::Validity, "functional syntax cannot hold " + what,
-                                           "the functional-syntax writer"});
-  };
+OwlLibraryError cannot_hold(std::string what) {
+  return OwlLibraryError{OwlErrorKind::Validity, "functional syntax cannot hold " + what, "the functional-syntax writer"};
+}
+
+// Renders the document into `out`, calling `hand_over(out)` after each line so that a streaming caller can pass
+// the text on and clear it; false once hand_over fails. What cannot be written is named in `unwritable`.
+template <class HandOver>
+bool render_document(const ComponentIndex& index, const PrefixMapping& prefixes, std::string& out,
+                     std::string& unwritable, HandOver&& hand_over) {
   for (const auto& [name, iri] : prefixes.named) {
-    if (!writable_prefix_name(name)) return refuse("the prefix name '" + name + "'");
-    if (!readable_full_iri(iri)) return refuse("the prefix IRI <" + iri + ">");
+    if (!writable_prefix_name(name)) {
+      unwritable = "the prefix name '" + name + "'";
+      return true;
+    }
+    if (!readable_full_iri(iri)) {
+      unwritable = "the prefix IRI <" + iri + ">";
+      return true;
+    }
     out.append("Prefix(");
     out.append(name);
     out.append(":=<");
@@ -533,6 +538,7 @@ std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentInde
       break;
     }
   }
+  if (!hand_over(out)) return false;
 
   // The sections after the ontology ID and the document IRIs, which are not written as lines.
   for (std::size_t k = static_cast<std::size_t>(ComponentKind::OntologyAnnotation); k < component_kind_count; ++k) {
@@ -540,10 +546,49 @@ std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentInde
       out.append("    ");
       r.component(c);
       out.push_back('\n');
+      if (!hand_over(out)) return false;
     }
   }
   out.append(")\n");
-  if (!r.unwritable().empty()) return refuse(r.unwritable());
+  unwritable = r.unwritable();
+  return true;
+}
+
+}  // namespace
+
+std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentIndex& index, const PrefixMapping& prefixes,
+                                                             std::string& out) {
+  std::size_t count = 0;
+  for (const auto& group : index.by_kind) count += group.size();
+  out.reserve(out.size() + 64 * (prefixes.named.size() + 1) + 112 * count);
+
+  const std::size_t start = out.size();
+  std::string unwritable;
+  render_document(index, prefixes, out, unwritable, [](const std::string&) { return true; });
+  if (!unwritable.empty()) {
+    out.resize(start);
+    return std::unexpected(cannot_hold(std::move(unwritable)));
+  }
+  return {};
+}
+
+std::expected<void, OwlLibraryError> write_functional_syntax(const ComponentIndex& index, const PrefixMapping& prefixes,
+                                                             ByteSink& sink) {
+  // The text passes through one buffer of a fixed size, handed over whenever it fills.
+  constexpr std::size_t chunk = std::size_t{1} << 16;
+  std::string buffer;
+  buffer.reserve(chunk + 4096);
+  std::string unwritable;
+  const auto hand_over = [&](std::string& text) {
+    if (text.size() < chunk) return true;
+    const bool taken = sink.write(text);
+    text.clear();
+    return taken;
+  };
+  const auto could_not_write = [] { return OwlLibraryError::io("could not write the functional-syntax document"); };
+  if (!render_document(index, prefixes, buffer, unwritable, hand_over)) return std::unexpected(could_not_write());
+  if (!unwritable.empty()) return std::unexpected(cannot_hold(std::move(unwritable)));
+  if (!buffer.empty() && !sink.write(buffer)) return std::unexpected(could_not_write());
   return {};
 }
 

@@ -5,29 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "owl2/byte_sink.hpp"
 #include "owl2/component_set.hpp"
 #include "owl2/error.hpp"
 
 namespace owl2 {
-
-// Where a writer puts its bytes; write returns false when the bytes could not be taken.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual bool write(std::string_view bytes) = 0;
-};
-
-class StringSink final : public ByteSink {
- public:
-  explicit StringSink(std::string& out) : out_(out) {}
-  bool write(std::string_view bytes) override {
-    out_.append(bytes);
-    return true;
-  }
-
- private:
-  std::string& out_;
-};
 
 // Parses an RDF/XML document and maps its graph to components; triples that map to no component are dropped, and
 // counted into `unused_triples` when it is given. An expression nested deeper than 2,000 levels is a Parsing error,

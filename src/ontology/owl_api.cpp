@@ -24,23 +24,18 @@ std::expected<void, OntologyError> LoadedOntology::save() {
   // Edits hold the file's lock while they save, so no other save of this file is under way.
   remove_stale_temporaries(path);
   const owl2::ComponentIndex& index = written_order.index_of(ontology);
-  std::expected<FileStamp, IoError> done;
-  if (is_rdf_xml) {
-    auto writer = AtomicFileWriter::open(path);
-    if (!writer) return std::unexpected(OntologyError::io(writer.error().text));
-    FileSink sink(*writer);
-    if (auto written = owl2::write_rdf_xml(index, sink); !written) {
-      // The temporary file is dropped, so the previous file stays. A refusal of the file itself is an I/O error.
-      if (const auto* io = writer->error()) return std::unexpected(OntologyError::io(io->text));
-      return std::unexpected(OntologyError::parse(written.error().display()));
-    }
-    done = writer->commit();
-  } else {
-    std::string buffer;
-    if (auto written = owl2::write_functional_syntax(index, prefix_mapping, buffer); !written)
-      return std::unexpected(OntologyError::parse(written.error().display()));
-    done = replace_file(path, buffer);
+  auto writer = AtomicFileWriter::open(path);
+  if (!writer) return std::unexpected(OntologyError::io(writer.error().text));
+  // The text streams into the temporary file; a refusal drops that file, so the previous file stays.
+  FileSink sink(*writer);
+  auto written = is_rdf_xml ? owl2::write_rdf_xml(index, sink)
+                            : owl2::write_functional_syntax(index, prefix_mapping, sink);
+  if (!written) {
+    // A refusal of the file itself is an I/O error.
+    if (const auto* io = writer->error()) return std::unexpected(OntologyError::io(io->text));
+    return std::unexpected(OntologyError::parse(written.error().display()));
   }
+  auto done = writer->commit();
   if (!done) return std::unexpected(OntologyError::io(done.error().text));
   // Memory now matches the file this save wrote: only a change by someone else makes it differ again.
   modified = *done;

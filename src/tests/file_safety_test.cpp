@@ -256,6 +256,78 @@ TEST(FileEdit, AnEditFirstTakesInWhatChangedOnDisk) {
   EXPECT_FALSE(*again);
 }
 
+// Writes below, at and above the buffer's size, in any mix, reach the file whole and in order.
+TEST(AtomicFileWriter, SmallAndLargeWritesKeepTheirOrder) {
+  const std::string big(100'000, 'b');
+  const std::vector<std::vector<std::string>> cases = {
+      {"a", big, "c"},
+      {std::string(8191, 'x'), "y", std::string(8192, 'z')},
+      {std::string(5000, 'p'), std::string(5000, 'q'), std::string(5000, 'r')},
+      {big, big},
+      {std::string(8192, 'e'), "", "f"},
+  };
+  ScratchDir dir;
+  const auto path = dir / "w.txt";
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto writer = AtomicFileWriter::open(path);
+    ASSERT_TRUE(writer);
+    std::string expected;
+    for (const auto& piece : cases[i]) {
+      EXPECT_TRUE(writer->write(piece));
+      expected += piece;
+    }
+    auto stamp = writer->commit();
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, expected.size());
+    EXPECT_EQ(read_text(path), expected);
+  }
+}
+
+// A file many times the writers' buffers is saved whole: it reads back as what memory holds, in the written layout.
+TEST(Save, ALargeFileIsWrittenWhole) {
+  ScratchDir dir;
+  for (const char* name : {"big.ofn", "big.rdf"}) {
+    SCOPED_TRACE(name);
+    const auto path = dir / name;
+    std::string text = "Prefix(:=<http://example.org/big/>)\nOntology(<http://example.org/big>\n";
+    for (int i = 0; i < 4000; ++i)
+      text += "SubClassOf(:Class" + std::to_string(i) + " :Class" + std::to_string(i + 1) + ")\n";
+    text += ")\n";
+    write_text(path, text);
+    if (std::string_view(name).ends_with(".rdf")) {
+      // The same ontology as RDF/XML, so that the save goes through the RDF/XML writer.
+      OntologyManager convert;
+      auto source = convert.get_or_load(path.string(), false, false);
+      ASSERT_TRUE(source);
+      auto xml = (*source)->to_rdf_xml();
+      ASSERT_TRUE(xml);
+      write_text(path, *xml);
+    }
+    OntologyManager m;
+    auto entry = m.get_or_load(path.string(), false, false);
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE((*entry)->add_axiom("SubClassOf(<http://example.org/big/New> <http://example.org/big/Class0>)"));
+    const std::string saved = read_text(path);
+    EXPECT_GT(saved.size(), std::size_t{1} << 17);  // twice the functional writer's buffer
+    if (!(*entry)->is_rdf_xml) {
+      std::string expected;
+      ASSERT_TRUE(owl2::write_functional_syntax((*entry)->written_order.index_of((*entry)->ontology),
+                                                (*entry)->prefix_mapping, expected));
+      EXPECT_EQ(saved, expected);
+    } else {
+      auto expected = (*entry)->to_rdf_xml();
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(saved, *expected);
+    }
+    OntologyManager again;
+    auto reread = again.get_or_load(path.string(), false, false);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(rendered(**reread), rendered(**entry));
+    EXPECT_EQ((*reread)->ontology.size(), 4000u + 2u);  // the ontology ID, 4,000 axioms and the new one
+  }
+}
+
 TEST(FileLock, ExcludesOtherHoldersAndFollowsTheFileThePathNames) {
   ScratchDir dir;
   const auto path = dir / "l.ofn";

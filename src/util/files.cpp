@@ -279,11 +279,16 @@ std::expected<AtomicFileWriter, IoError> AtomicFileWriter::open(const fs::path& 
   return std::unexpected(from_errno(EEXIST));
 }
 
-bool AtomicFileWriter::flush() {
-  if (const int err = write_all(fd_, buffer_); err != 0) {
+bool AtomicFileWriter::write_through(std::string_view bytes) {
+  if (const int err = write_all(fd_, bytes); err != 0) {
     error_ = from_errno(err);
     return false;
   }
+  return true;
+}
+
+bool AtomicFileWriter::flush() {
+  if (!write_through(buffer_)) return false;
   buffer_.clear();
   return true;
 }
@@ -292,10 +297,7 @@ bool AtomicFileWriter::write(std::string_view bytes) {
   if (error_) return false;
   if (buffer_.size() + bytes.size() > 8192) {
     if (!flush()) return false;
-    if (bytes.size() >= 8192) {
-      buffer_.assign(bytes);
-      return flush();
-    }
+    if (bytes.size() >= 8192) return write_through(bytes);  // large enough to go to the file as it is
   }
   buffer_.append(bytes);
   return true;

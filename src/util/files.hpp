@@ -89,7 +89,8 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(AtomicFileWriter&&) = delete;
   ~AtomicFileWriter();
 
-  // Buffered write (8 KiB); false once a write to the temporary file failed.
+  // Buffered write (8 KiB); bytes that fill the buffer go to the file without a copy. False once a write to the
+  // temporary file failed.
   bool write(std::string_view bytes);
   // The first write failure, if any.
   const IoError* error() const { return error_ ? &*error_ : nullptr; }
@@ -99,6 +100,7 @@ class AtomicFileWriter {
  private:
   AtomicFileWriter(std::filesystem::path target, std::filesystem::path temp, int fd);
   bool flush();
+  bool write_through(std::string_view bytes);
 
   std::filesystem::path target_;
   std::filesystem::path temp_;

@@ -1,7 +1,10 @@
 // The saved-file layout of write_functional_syntax and the one-line text of render_component.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "functional_support.hpp"
 
@@ -191,6 +194,51 @@ TEST_F(FunctionalWriter, UnwritableValuesAreRefused) {
     ASSERT_FALSE(written) << c.name;
     EXPECT_EQ(written.error().kind, OwlErrorKind::Validity) << c.name;
     EXPECT_EQ(out, "kept") << c.name;
+    StringSink sink(out);
+    auto streamed = write_functional_syntax(index_components_by_kind(set), prefixes, sink);
+    ASSERT_FALSE(streamed) << c.name;
+    EXPECT_EQ(streamed.error().kind, OwlErrorKind::Validity) << c.name;
+  }
+}
+
+// Where the pieces handed to a sink go, and whether it takes them.
+class PieceSink final : public ByteSink {
+ public:
+  bool write(std::string_view bytes) override {
+    pieces.emplace_back(bytes);
+    return pieces.size() <= accepted;
+  }
+  std::vector<std::string> pieces;
+  std::size_t accepted = SIZE_MAX;
+};
+
+// A document many times the writer's buffer: handed over in several pieces, none much larger than the buffer, that
+// join to the text written into a string; a refusal by the sink stops the writer with an Io error.
+TEST_F(FunctionalWriter, StreamsThroughAFixedBuffer) {
+  ComponentSet set;
+  for (int i = 0; i < 6000; ++i) insert_component(set, declare("http://x.org/some/longer/path/Class" + std::to_string(i)));
+  PrefixMapping prefixes;
+  ASSERT_TRUE(add_named_prefix(prefixes, "p", "http://x.org/some/"));
+  const ComponentIndex index = index_components_by_kind(set);
+  const std::string whole = write(set, prefixes);
+
+  PieceSink sink;
+  ASSERT_TRUE(write_functional_syntax(index, prefixes, sink));
+  ASSERT_GT(sink.pieces.size(), 2u);
+  std::string joined;
+  for (const auto& piece : sink.pieces) {
+    EXPECT_LT(piece.size(), (std::size_t{1} << 16) + 4096);
+    joined += piece;
+  }
+  EXPECT_EQ(joined, whole);
+
+  for (std::size_t accepted : {std::size_t{0}, std::size_t{1}}) {
+    PieceSink refusing;
+    refusing.accepted = accepted;
+    auto w = write_functional_syntax(index, prefixes, refusing);
+    ASSERT_FALSE(w) << accepted;
+    EXPECT_EQ(w.error().kind, OwlErrorKind::Io) << accepted;
+    EXPECT_EQ(refusing.pieces.size(), accepted + 1) << "no piece after the refusal";
   }
 }
 

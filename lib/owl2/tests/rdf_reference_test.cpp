@@ -27,12 +27,6 @@ std::vector<std::string> wg_rdf_files() {
   return out;
 }
 
-// The reference lists imports, ontology annotations and axioms, not the ontology ID it writes in its header only
-// when the ontology has an IRI; both sides are compared without document IRIs.
-void drop_doc_iris(ComponentSet& set) {
-  boost::unordered::erase_if(set, [](const AnnotatedComponent& c) { return std::holds_alternative<DocIRI>(c.component); });
-}
-
 TEST(Owl2WgRdfXml, ReadingsMatchTheReference) {
   const bool verbose = std::getenv("TAVORO_SHOW_DIFFERENCES") != nullptr;
   std::size_t compared = 0, equal = 0;

@@ -59,7 +59,8 @@ const ComponentIndex& ComponentOrder::index_of(const ComponentSet& set) {
   return index_;
 }
 
-std::size_t ComponentOrder::insert(ComponentSet& set, std::span<const AnnotatedComponent> components) {
+std::size_t ComponentOrder::insert(ComponentSet& set, std::span<const AnnotatedComponent> components,
+                                   std::vector<AnnotatedComponent>* changed) {
   bool in_step = matches(set);
   std::size_t added = 0;
   for (const auto& given : components) {
@@ -69,6 +70,7 @@ std::size_t ComponentOrder::insert(ComponentSet& set, std::span<const AnnotatedC
     auto [it, inserted] = set.insert(std::move(c));
     if (!inserted) continue;
     ++added;
+    if (changed) changed->push_back(*it);
     // A regrowth moves every member: the view is rebuilt when next asked for.
     if (!in_step || set.bucket_count() != buckets) {
       in_step = false;
@@ -83,7 +85,8 @@ std::size_t ComponentOrder::insert(ComponentSet& set, std::span<const AnnotatedC
   return added;
 }
 
-std::size_t ComponentOrder::remove(ComponentSet& set, std::span<const AnnotatedComponent> components) {
+std::size_t ComponentOrder::remove(ComponentSet& set, std::span<const AnnotatedComponent> components,
+                                   std::vector<AnnotatedComponent>* changed) {
   bool in_step = matches(set);
   std::size_t removed = 0;
   for (const auto& given : components) {
@@ -103,6 +106,7 @@ std::size_t ComponentOrder::remove(ComponentSet& set, std::span<const AnnotatedC
         in_step = false;
       }
     }
+    if (changed) changed->push_back(*it);
     set.erase(it);
   }
   // Erasing moves no other member and keeps the bucket count.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "owl2/component_set.hpp"
 
@@ -22,9 +23,12 @@ class ComponentOrder {
   const ComponentIndex& index_of(const ComponentSet& set);
 
   // insert_component and remove_component for each component in turn, keeping the view in step; the number of
-  // components that were added (or removed).
-  std::size_t insert(ComponentSet& set, std::span<const AnnotatedComponent> components);
-  std::size_t remove(ComponentSet& set, std::span<const AnnotatedComponent> components);
+  // components that were added (or removed). `changed`, when given, receives those components as the set holds
+  // them, so that a caller can take the edit back.
+  std::size_t insert(ComponentSet& set, std::span<const AnnotatedComponent> components,
+                     std::vector<AnnotatedComponent>* changed = nullptr);
+  std::size_t remove(ComponentSet& set, std::span<const AnnotatedComponent> components,
+                     std::vector<AnnotatedComponent>* changed = nullptr);
 
   // Drops the view; the next index_of rebuilds it.
   void forget() { built_ = false; }

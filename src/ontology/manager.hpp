@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <span>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -60,7 +61,7 @@ struct LoadedOntology {
   std::expected<std::string, OntologyError> add_axioms(const std::vector<std::string>& texts);
   std::expected<std::string, OntologyError> remove_axiom(std::string_view text);
   // Inserts the components and saves; a failed save removes again those that were new.
-  std::expected<void, OntologyError> insert_and_save(std::vector<owl2::AnnotatedComponent> components);
+  std::expected<void, OntologyError> insert_and_save(std::span<const owl2::AnnotatedComponent> components);
 
   // Queries and header edits.
   std::expected<std::vector<std::string>, OntologyError> find_axioms(

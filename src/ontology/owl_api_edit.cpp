@@ -39,10 +39,9 @@ std::expected<std::vector<owl2::AnnotatedComponent>, OntologyError> parse_axiom_
   return out;
 }
 
-std::expected<void, OntologyError> LoadedOntology::insert_and_save(std::vector<owl2::AnnotatedComponent> components) {
+std::expected<void, OntologyError> LoadedOntology::insert_and_save(std::span<const owl2::AnnotatedComponent> components) {
   std::vector<owl2::AnnotatedComponent> inserted;
-  for (auto& c : components)
-    if (written_order.insert(ontology, std::span(&c, 1)) == 1) inserted.push_back(std::move(c));
+  written_order.insert(ontology, components, &inserted);
   auto saved = save();
   if (!saved) {
     // A failed save takes the change back, so that memory stays what the file holds.
@@ -79,8 +78,7 @@ std::expected<std::string, OntologyError> LoadedOntology::remove_axiom(std::stri
   auto components = parse_axiom_str(*this, text);
   if (!components) return std::unexpected(components.error());
   std::vector<owl2::AnnotatedComponent> removed;
-  for (auto& c : *components)
-    if (written_order.remove(ontology, std::span(&c, 1)) == 1) removed.push_back(std::move(c));
+  written_order.remove(ontology, *components, &removed);
   if (removed.empty()) return fmt::format("Warning: axiom not found in ontology: {}", text);
   if (auto saved = save(); !saved) {
     // A failed save takes the change back, so that memory stays what the file holds.

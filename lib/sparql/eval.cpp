@@ -281,7 +281,9 @@ Table Evaluator::eval_bgp(const std::vector<TriplePattern>& triples, const TermI
   for (std::size_t step = 0; step < order.size(); ++step) {
     const Encoded& e = enc[order[step]];
     // Only the last step may stop early: a row of an earlier one can still fail a later pattern.
-    const std::size_t keep = step + 1 == order.size() && cap != no_cap ? cap * width_ : no_cap;  // in cells
+    // In cells; a cap too large to count in cells is no cap.
+    const std::size_t keep =
+        step + 1 == order.size() && cap != no_cap && cap <= no_cap / width_ ? cap * width_ : no_cap;
     Table next{width_, {}};
     for (std::size_t i = 0; i < cur.size() && next.cells.size() < keep; ++i) {
       const TermId* r = cur.row(i);

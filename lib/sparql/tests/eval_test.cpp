@@ -282,6 +282,10 @@ TEST_F(SparqlEval, SolutionModifiers) {
             {"SELECT DISTINCT ?p { ?s ?p ?o } ORDER BY ?p LIMIT 2 OFFSET 1", {"?p=x:addr", "?p=x:age"}, true},
             {"SELECT REDUCED ?t { ?s a ?t }", {"?t=x:Person"}},
             {"SELECT ?s { ?s a x:Person } LIMIT 0", {}},
+            // A limit too large to count in cells of four columns keeps every row.
+            {"SELECT ?s ?t ?n ?a { ?s a ?t ; x:name ?n ; x:age ?a } LIMIT 4611686018427387904",
+             {"?s=x:a ?t=x:Person ?n=\"Alice\"@en ?a=\"30\"^^xsd:integer",
+              "?s=x:b ?t=x:Person ?n=\"Bob\" ?a=\"25.5\"^^xsd:decimal"}},
             {"SELECT ?s { ?s a x:Person } OFFSET 5", {}},
   });
 }

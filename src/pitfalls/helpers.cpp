@@ -11,21 +11,6 @@ namespace tavoro {
 
 namespace {
 
-bool is_ascii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-// Unicode lower case; ASCII text, the usual case of identifiers, is lowered without a trip through the tables.
-std::string lower(std::string_view text) {
-  if (!is_ascii(text)) return unicode::to_lower(text);
-  std::string out(text);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 template <class... F>
 struct Overload : F... {
   using F::operator()...;
@@ -54,7 +39,7 @@ std::vector<std::string> split_identifier_words(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
   auto finish = [&] {
-    if (!word.empty()) words.push_back(lower(word));
+    if (!word.empty()) words.push_back(unicode::to_lower(word));
     word.clear();
   };
   std::size_t pos = 0;

@@ -28,7 +28,7 @@ bool less(const AnnotatedComponent* a, const AnnotatedComponent* b) { return *a 
 }  // namespace
 
 bool ComponentOrder::matches(const ComponentSet& set) const {
-  return built_ && size_ == set.size() && buckets_ == set.bucket_count() && checksum_ == address_checksum(set);
+  return built_ && size_ == set.size() && checksum_ == address_checksum(set);
 }
 
 bool ComponentOrder::sections_ascending() const {
@@ -45,7 +45,6 @@ bool ComponentOrder::sections_ascending() const {
 void ComponentOrder::record(const ComponentSet& set) {
   built_ = true;
   size_ = set.size();
-  buckets_ = set.bucket_count();
   checksum_ = address_checksum(set);
 }
 
@@ -66,16 +65,12 @@ std::size_t ComponentOrder::insert(ComponentSet& set, std::span<const AnnotatedC
   for (const auto& given : components) {
     AnnotatedComponent c = given;
     normalize_component(c);
-    const std::size_t buckets = set.bucket_count();
     auto [it, inserted] = set.insert(std::move(c));
     if (!inserted) continue;
     ++added;
     if (changed) changed->push_back(*it);
-    // A regrowth moves every member: the view is rebuilt when next asked for.
-    if (!in_step || set.bucket_count() != buckets) {
-      in_step = false;
-      continue;
-    }
+    // Members live in nodes of their own, so a regrowth of the table moves none of them and the view stays valid.
+    if (!in_step) continue;
     auto& items = index_.by_kind[it->component.index()].items_;
     items.insert(std::upper_bound(items.begin(), items.end(), &*it, less), &*it);
     ++size_;
@@ -109,7 +104,7 @@ std::size_t ComponentOrder::remove(ComponentSet& set, std::span<const AnnotatedC
     if (changed) changed->push_back(*it);
     set.erase(it);
   }
-  // Erasing moves no other member and keeps the bucket count.
+  // Erasing moves no other member.
   if (!in_step) built_ = false;
   return removed;
 }

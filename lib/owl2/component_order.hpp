@@ -1,11 +1,11 @@
 // ComponentOrder: the by-kind, sorted view of one ComponentSet, kept in step with the edits made through it, so that
 // writing the set after an edit costs a write and not a sort.
 //
-// The view points into the set's storage. Before it is used it is checked against the set: the set's size, its
-// bucket count and a checksum of the addresses of its members must be those recorded when the view was last brought
-// in step, and each section must still be strictly ascending. A change made to the set by other means (or a regrowth
-// that moved the members) fails the check, and the view is then rebuilt by a sort, so the view is never wrong, only
-// sometimes slow.
+// The view points at the set's members, which live in nodes of their own and so stay where they are while the table
+// regrows. Before it is used it is checked against the set: the set's size and a checksum of the addresses of its
+// members must be those recorded when the view was last brought in step, and each section must still be strictly
+// ascending. A change made to the set by other means fails the check, and the view is then rebuilt by a sort, so the
+// view is never wrong, only sometimes slow.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,7 @@ class ComponentOrder {
   void forget() { built_ = false; }
 
  private:
-  // Whether the recorded size, bucket count and address checksum are those of `set` (no member is dereferenced).
+  // Whether the recorded size and address checksum are those of `set` (no member is dereferenced).
   bool matches(const ComponentSet& set) const;
   // Whether every section holds members of its own kind in strictly ascending order.
   bool sections_ascending() const;
@@ -44,7 +44,6 @@ class ComponentOrder {
   ComponentIndex index_;
   bool built_ = false;
   std::size_t size_ = 0;
-  std::size_t buckets_ = 0;
   std::uint64_t checksum_ = 0;
 };
 

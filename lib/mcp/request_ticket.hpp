@@ -17,7 +17,6 @@ class RequestTicket {
   bool start() { return move(waiting, started); }
   // True when the request is withdrawn now or was already; false once it has started.
   bool withdraw() { return move(waiting, withdrawn) || state_.load() == withdrawn; }
-  bool is_withdrawn() const { return state_.load() == withdrawn; }
 
  private:
   enum State { waiting, started, withdrawn };

@@ -75,13 +75,6 @@ std::expected<fs::path, IoError> canonical_path(const fs::path& p) {
   return result;
 }
 
-std::expected<FileTime, IoError> file_modified_time(const fs::path& p) {
-  std::error_code ec;
-  auto t = fs::last_write_time(p, ec);
-  if (ec) return std::unexpected(from_code(ec));
-  return t;
-}
-
 std::expected<FileStamp, IoError> file_stamp(const fs::path& p) {
   struct stat st{};
   if (::stat(p.c_str(), &st) != 0) return std::unexpected(from_errno(errno));

@@ -17,8 +17,6 @@ struct IoError {
   std::string text;
 };
 
-using FileTime = std::filesystem::file_time_type;
-
 // What tells one version of a file from another: its modification time (nanoseconds since the epoch), its size
 // and its inode. Every save replaces the file by a rename, so each save gives a new inode as well.
 struct FileStamp {
@@ -39,8 +37,6 @@ struct FileText {
 inline constexpr std::uint64_t max_read_bytes = std::uint64_t{2} << 30;
 
 std::expected<std::filesystem::path, IoError> canonical_path(const std::filesystem::path& p);
-// The file's last-modification time; an error when the file cannot be inspected.
-std::expected<FileTime, IoError> file_modified_time(const std::filesystem::path& p);
 // The stamp of the file the path names now; an error when it cannot be inspected.
 std::expected<FileStamp, IoError> file_stamp(const std::filesystem::path& p);
 // The whole text of a regular file, opened without blocking (so a FIFO or a device never stalls the caller);

@@ -19,15 +19,6 @@ void render_bare(std::string& out, const owl2::AnnotatedComponent& c, const owl2
   }
 }
 
-// The frame of every tool but the SPARQL one: lock, load, work, build the result, unlock.
-template <class Work>
-Task<ToolResult> with_entry(SharedManager manager, const std::string& path, bool create_if_missing, Work work) {
-  auto lock = co_await lock_manager(std::move(manager));
-  auto entry = lock->get_or_load(path, false, create_if_missing);
-  if (!entry) co_return std::unexpected(ToolCallError::ontology(entry.error()));
-  co_return work(**entry);
-}
-
 // The frame of the editing tools: the same, with the file's lock held from loading to saving (see file_edit).
 template <class Work>
 Task<ToolResult> with_entry_for_edit(SharedManager manager, const std::string& path, bool create_if_missing,

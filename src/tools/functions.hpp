@@ -23,6 +23,16 @@ using Task = boost::asio::awaitable<T>;
 mcp::CallToolResult text_result(std::string text);
 mcp::CallToolResult text_lines_result(std::vector<std::string> lines);
 
+// The frame of every tool that reads one file (the editing tools add the file's lock): lock the store, load, work
+// on the entry, build the result, unlock.
+template <class Work>
+Task<ToolResult> with_entry(SharedManager manager, const std::string& path, bool create_if_missing, Work work) {
+  auto lock = co_await lock_manager(std::move(manager));
+  auto entry = lock->get_or_load(path, false, create_if_missing);
+  if (!entry) co_return std::unexpected(ToolCallError::ontology(entry.error()));
+  co_return work(**entry);
+}
+
 // The axioms of the entry, header left out, at most `limit`, rendered without their annotations.
 std::vector<std::string> render_all_axioms(const LoadedOntology& entry, std::size_t limit, bool include_labels,
                                            const std::optional<std::string>& annotation_property);

@@ -18,13 +18,12 @@ void parse_pitfall_ids(std::string_view text, PitfallIdSet& ids) {
 }
 
 Task<ToolResult> run_test_pitfalls(SharedManager manager, TestPitfalls args) {
-  auto lock = co_await lock_manager(std::move(manager));
-  auto entry = lock->get_or_load(args.owl_file_path, false, false);
-  if (!entry) co_return std::unexpected(ToolCallError::ontology(entry.error()));
   std::optional<PitfallIdSet> requested;
   if (args.pitfalls) parse_pitfall_ids(*args.pitfalls, requested.emplace());
-  const auto report = scan_pitfalls((*entry)->ontology, requested);
-  co_return text_result(serialize_pitfall_report(report).dump(2, ' ', false, PitfallJson::error_handler_t::replace));
+  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](LoadedOntology& entry) -> ToolResult {
+    const auto report = scan_pitfalls(entry.ontology, requested);
+    return text_result(serialize_pitfall_report(report).dump(2, ' ', false, PitfallJson::error_handler_t::replace));
+  });
 }
 
 }  // namespace tavoro

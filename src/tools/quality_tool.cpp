@@ -5,11 +5,9 @@
 namespace tavoro {
 
 Task<ToolResult> run_test_quality(SharedManager manager, TestQuality args) {
-  auto lock = co_await lock_manager(std::move(manager));
-  auto entry = lock->get_or_load(args.owl_file_path, false, false);
-  if (!entry) co_return std::unexpected(ToolCallError::ontology(entry.error()));
-  const quality::QualityReport report = quality::evaluate_quality((*entry)->ontology);
-  co_return text_result(quality::serialize_quality_report(report));
+  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [](LoadedOntology& entry) -> ToolResult {
+    return text_result(quality::serialize_quality_report(quality::evaluate_quality(entry.ontology)));
+  });
 }
 
 }  // namespace tavoro

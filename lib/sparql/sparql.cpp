@@ -59,10 +59,10 @@ std::vector<RdfTriple> construct_triples(Evaluator& ev, const detail::Query& q, 
       RdfTriple triple{std::move(*s), std::move(*p), std::move(*o)};
       std::string key = rdf_term_text(triple.subject) + ' ' + rdf_term_text(triple.predicate) + ' ' +
                         rdf_term_text(triple.object);
-      if (seen.contains(key)) continue;
+      const std::size_t key_size = key.size();
+      if (!seen.insert(std::move(key)).second) continue;
       // The triple's three terms and its key in the set of those seen.
-      ev.count_made(3 * sizeof(RdfTerm) + 2 * key.size() + 32);
-      seen.insert(std::move(key));
+      ev.count_made(3 * sizeof(RdfTerm) + 2 * key_size + 32);
       triples.push_back(std::move(triple));
     }
   }

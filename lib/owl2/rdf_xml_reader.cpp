@@ -13,10 +13,8 @@ std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text,
   mapper.reserve(text.size() / 80);  // RDF/XML of ontologies spends about a hundred bytes on a triple
   auto parsed = rdf::parse_rdf_xml(text, {}, [&](const rdf::RdfTriple& t) { mapper.add(t); });
   if (!parsed) {
-    std::string shown = parsed.error().display();
-    constexpr std::string_view prefix = "Parsing Error: ";
-    if (std::string_view(shown).starts_with(prefix)) shown.erase(0, prefix.size());
-    return std::unexpected(OwlLibraryError::parsing(std::move(shown)));
+    rdf::ParseError& e = parsed.error();
+    return std::unexpected(OwlLibraryError::parsing_at(std::move(e.message), e.line, e.column));
   }
   if (const auto& bad = mapper.invalid_iri()) return std::unexpected(OwlLibraryError::parsing("'" + *bad + "' is not a valid IRI"));
   ComponentSet set = mapper.finish();

@@ -298,6 +298,14 @@ TEST(RdfXmlReader, ErrorsArePositionedParsingErrors) {
     EXPECT_TRUE(shown.starts_with("Parsing Error: ")) << shown;
     EXPECT_EQ(shown.find("Parsing Error: ", 1), std::string::npos) << shown;
     EXPECT_NE(shown.find("line"), std::string::npos) << shown;
+    // The RDF parser's reason and position reach the caller as fields, and are shown as the parser shows them.
+    auto raw = rdf::parse_rdf_xml_triples(text, {});
+    ASSERT_FALSE(raw) << text;
+    EXPECT_EQ(r.error().message, raw.error().message);
+    EXPECT_EQ(r.error().line, raw.error().line);
+    EXPECT_EQ(r.error().column, raw.error().column);
+    EXPECT_GT(r.error().line, 0u) << shown;
+    EXPECT_EQ(shown, raw.error().display());
   }
 }
 

@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <expected>
+#include <string>
 #include <string_view>
+
+#include <boost/asio/awaitable.hpp>
 
 #include "ontology/manager.hpp"
 #include "util/files.hpp"
@@ -20,14 +23,24 @@ struct FileEdit {
   FileLock lock;
 };
 
-// Takes the file's lock and gives its entry: loaded now, or found in the store and first reloaded when the file
-// changed on disk since memory last matched it (the watcher's test, done at once). A load that has to create the
-// file takes the lock on the new file.
-std::expected<FileEdit, OntologyError> begin_file_edit(OntologyManager& manager, std::string_view path,
-                                                       bool create_if_missing);
+// An edit under way: the store's lock and the file's lock, both held until the edit ends.
+struct LockedFileEdit {
+  ManagerLock store;
+  FileEdit edit;
+};
 
-// Ends the edit and releases the lock. A failed edit creates nothing: the file and the folders that its load
-// created are removed again, and the entry with them, unless someone else has written the file meanwhile.
+// Takes the store's lock and the file's lock, and gives the file's entry: loaded now, or found in the store and
+// first reloaded when the file changed on disk since memory last matched it (the watcher's test, done at once).
+// While another process holds the file's lock, the store's lock is let go between attempts, so that other calls
+// go on meanwhile. A load that has to create the file takes the lock on the new file. An entry whose file on disk
+// does not parse is not edited (see LoadedOntology::reload_for_edit).
+boost::asio::awaitable<std::expected<LockedFileEdit, OntologyError>> begin_file_edit(SharedManager manager,
+                                                                                     std::string path,
+                                                                                     bool create_if_missing);
+
+// Ends the edit and releases the file's lock (the store's lock stays with the caller). A failed edit creates
+// nothing: the file and the folders that its load created are removed again, and the entry with them, unless
+// someone else has written the file meanwhile.
 void end_file_edit(OntologyManager& manager, FileEdit& edit, bool succeeded);
 
 }  // namespace tavoro

@@ -41,6 +41,14 @@ struct LoadedOntology {
   owl2::IriCache iri_cache;
   // The version of the file that memory matches: the one read at load or reload, or the one the last save wrote.
   std::optional<FileStamp> modified;
+  // A later version of the file that did not parse, and the reader's error. Memory is then older than the file:
+  // a save would write over the outside change, so edits are refused until the file parses again; the watcher
+  // reads that version only once.
+  struct UnparsedVersion {
+    FileStamp stamp;
+    std::string reason;  // the reader's description
+  };
+  std::optional<UnparsedVersion> unparsed;
   bool read_only = false;
   bool is_rdf_xml = false;
   // What the load that made this entry created on disk, kept until the call that loaded it ends, so that a call
@@ -55,6 +63,8 @@ struct LoadedOntology {
   std::expected<void, OntologyError> save();
   std::expected<std::string, OntologyError> to_rdf_xml() const;
   std::expected<bool, OntologyError> reload_if_changed();
+  // reload_if_changed() before an edit; fails while the file on disk is a version that does not parse.
+  std::expected<bool, OntologyError> reload_for_edit();
 
   // Editing with axiom texts.
   std::expected<std::string, OntologyError> add_axiom(std::string_view text);

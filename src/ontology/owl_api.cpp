@@ -1,4 +1,6 @@
 // Writing a loaded ontology back to its file, rendering it as RDF/XML, and reloading it after an outside change.
+#include <fmt/format.h>
+
 #include "ontology/manager.hpp"
 #include "owl2/functional.hpp"
 #include "owl2/rdf_xml.hpp"
@@ -59,24 +61,41 @@ std::expected<bool, OntologyError> LoadedOntology::reload_if_changed() {
   if (!now) {
     if (!modified) return false;
   } else if (modified && *modified == *now) {
+    unparsed.reset();  // the file is back at the version memory holds
     return false;
+  } else if (unparsed && unparsed->stamp == *now) {
+    return false;  // reported when it was read; read again once it changes again
   }
   auto read = read_regular_file(path);
   if (!read) return std::unexpected(OntologyError::io(read.error().text));
-  // Renewed before parsing, so that a file that does not parse is not tried again until it changes again.
-  modified = read->stamp;
   const std::string& text = read->text;
   const bool rdf = is_rdf_xml_file(path, text);
   auto parsed = parse_ontology_text(text, iri_cache, rdf);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) {
+    const auto* parse = std::get_if<OntologyError::Parse>(&parsed.error().error);
+    unparsed = UnparsedVersion{read->stamp, parse ? parse->message : parsed.error().display()};
+    return std::unexpected(parsed.error());
+  }
   owl2::clear_component_set(ontology);
   forget_renderings();
   written_order.forget();
   ontology = std::move(parsed->ontology);
   prefix_mapping = std::move(parsed->prefix_mapping);
   is_rdf_xml = rdf;
+  modified = read->stamp;
+  unparsed.reset();
   warn_unused_triples(path, parsed->unused_triples);
   return true;
+}
+
+std::expected<bool, OntologyError> LoadedOntology::reload_for_edit() {
+  auto fresh = reload_if_changed();
+  const bool unreadable = !fresh && !std::holds_alternative<OntologyError::Parse>(fresh.error().error);
+  if (!unparsed || unreadable) return fresh;
+  // Memory is older than the file: saving it would write over what was changed on disk.
+  return std::unexpected(OntologyError::parse(fmt::format(
+      "{} was changed on disk and does not parse, so it is not edited until it parses again: {}", path.string(),
+      unparsed->reason)));
 }
 
 }  // namespace tavoro

@@ -8,10 +8,16 @@
 
 #include <csignal>
 #include <functional>
+#include <future>
+#include <thread>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "ontology/file_edit.hpp"
+#include "ontology/watcher.hpp"
 #include "owl2/functional.hpp"
 #include "test_support.hpp"
 #include "tools/functions.hpp"
@@ -254,6 +260,80 @@ TEST(FileEdit, AnEditFirstTakesInWhatChangedOnDisk) {
   auto again = entry->reload_if_changed();
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);
+}
+
+// A file changed on disk into text that does not parse is newer than memory: no edit may save memory over it,
+// whether an edit or the watcher read it first, until the file parses again.
+TEST(FileEdit, AnOutsideChangeThatDoesNotParseIsNeverWrittenOver) {
+  for (const bool watcher_first : {false, true}) {
+    SCOPED_TRACE(watcher_first ? "the watcher reads the broken file first" : "an edit reads the broken file first");
+    ScratchDir dir;
+    const auto path = dir / "outside.ofn";
+    write_text(path, "Ontology(\n    Declaration(Class(<http://x/A>))\n)\n");
+    auto m = new_shared_manager();
+    auto find = [&] { return run_sync(run_find_axioms(m, FindAxioms{path.string(), "", 10, false, std::nullopt})); };
+    ASSERT_TRUE(find());
+    auto later = [&] {
+      std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    };
+    const std::string broken = "Ontology(\n    Declaration(Class(<http://x/B>)\n";
+    write_text(path, broken);
+    later();
+    if (watcher_first) run_sync(watch_pass(m));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto refused = run_sync(run_add_axiom(m, AddAxiom{path.string(), "Declaration(Class(<http://x/C>))"}));
+      ASSERT_FALSE(refused) << attempt;
+      const std::string shown = refused.error().message();
+      EXPECT_TRUE(shown.starts_with("OWL parse error: " + path.string() +
+                                    " was changed on disk and does not parse, so it is not edited until it parses "
+                                    "again: Parsing Error: "))
+          << shown;
+      EXPECT_EQ(read_text(path), broken);
+      run_sync(watch_pass(m));
+    }
+    // Reads go on with what memory holds.
+    auto seen = find();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(seen->content.size(), 1u);
+    EXPECT_EQ(seen->content[0].text, "Declaration(Class(<http://x/A>))");
+
+    // Mended on disk, the file is read again and edited.
+    write_text(path, "Ontology(\n    Declaration(Class(<http://x/B>))\n)\n");
+    later();
+    ASSERT_TRUE(run_sync(run_add_axiom(m, AddAxiom{path.string(), "Declaration(Class(<http://x/C>))"})));
+    EXPECT_EQ(read_text(path), "Ontology(    Declaration(Class(<http://x/B>))\n    Declaration(Class(<http://x/C>))\n)\n");
+  }
+}
+
+// While another process holds a file's lock, an edit of that file waits without holding the store: calls on
+// other files are answered meanwhile, and the edit goes through once the lock is free.
+TEST(FileEdit, WaitingForAnotherProcessHoldsUpNoOtherCall) {
+  ScratchDir dir;
+  const auto busy = dir / "busy.ofn";
+  const auto other = dir / "other.ofn";
+  write_text(busy, "Ontology()\n");
+  write_text(other, "Ontology(\n    Declaration(Class(<http://x/A>))\n)\n");
+  auto m = new_shared_manager();
+  auto held = FileLock::acquire(busy, std::chrono::milliseconds(10));  // another open file: contends as a process
+  ASSERT_TRUE(held && held->held());
+
+  boost::asio::io_context io;  // one thread, as the store's loop of serve
+  auto edit = boost::asio::co_spawn(io, run_add_axiom(m, AddAxiom{busy.string(), "Declaration(Class(<http://x/B>))"}),
+                                    boost::asio::use_future);
+  auto read = boost::asio::co_spawn(io, run_find_axioms(m, FindAxioms{other.string(), "", 10, false, std::nullopt}),
+                                    boost::asio::use_future);
+  std::thread loop([&] { io.run(); });
+  EXPECT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the read waited for the edit";
+  EXPECT_EQ(edit.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout) << "the edit ignored the lock";
+  *held = FileLock();
+  ASSERT_EQ(edit.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  loop.join();
+  auto added = edit.get();
+  ASSERT_TRUE(added) << added.error().message();
+  EXPECT_EQ(read_text(busy), "Ontology(    Declaration(Class(<http://x/B>))\n)\n");
+  auto found = read.get();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->content.size(), 1u);
 }
 
 // Writes below, at and above the buffer's size, in any mix, reach the file whole and in order.

@@ -23,11 +23,10 @@ void render_bare(std::string& out, const owl2::AnnotatedComponent& c, const owl2
 template <class Work>
 Task<ToolResult> with_entry_for_edit(SharedManager manager, const std::string& path, bool create_if_missing,
                                      Work work) {
-  auto lock = co_await lock_manager(std::move(manager));
-  auto edit = begin_file_edit(lock.manager(), path, create_if_missing);
+  auto edit = co_await begin_file_edit(std::move(manager), path, create_if_missing);
   if (!edit) co_return std::unexpected(ToolCallError::ontology(edit.error()));
-  ToolResult result = work(*edit->entry);
-  end_file_edit(lock.manager(), *edit, result.has_value());
+  ToolResult result = work(*edit->edit.entry);
+  end_file_edit(edit->store.manager(), edit->edit, result.has_value());
   co_return result;
 }
 

@@ -173,9 +173,7 @@ std::expected<bool, IoError> create_new_file(const fs::path& p, std::string_view
   return true;
 }
 
-std::expected<FileLock, IoError> FileLock::acquire(const fs::path& path, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto pause = std::chrono::milliseconds(1);
+std::expected<std::optional<FileLock>, IoError> FileLock::try_acquire(const fs::path& path) {
   for (;;) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -189,12 +187,8 @@ std::expected<FileLock, IoError> FileLock::acquire(const fs::path& path, std::ch
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
       if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS) return FileLock();  // no locks here
-      if (err != EWOULDBLOCK && err != EINTR) return std::unexpected(from_errno(err));
-      if (std::chrono::steady_clock::now() >= deadline)
-        return std::unexpected(IoError{fmt::format("Timed out waiting for the lock on {}", path.string())});
-      std::this_thread::sleep_for(pause);
-      pause = std::min(pause * 2, std::chrono::milliseconds(20));
-      continue;
+      if (err == EWOULDBLOCK || err == EINTR) return std::nullopt;
+      return std::unexpected(from_errno(err));
     }
     // Held, but on the file the path still names? A save that finished meanwhile has put a new one there.
     struct stat now{};
@@ -203,6 +197,23 @@ std::expected<FileLock, IoError> FileLock::acquire(const fs::path& path, std::ch
       return std::unexpected(from_errno(errno));
     }
     if (now.st_dev == held.st_dev && now.st_ino == held.st_ino) return lock;
+  }
+}
+
+IoError FileLock::timed_out(const fs::path& path) {
+  return IoError{fmt::format("Timed out waiting for the lock on {}", path.string())};
+}
+
+std::expected<FileLock, IoError> FileLock::acquire(const fs::path& path, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    auto lock = try_acquire(path);
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    if (*lock) return std::move(**lock);
+    if (std::chrono::steady_clock::now() >= deadline) return std::unexpected(timed_out(path));
+    std::this_thread::sleep_for(pause);
+    pause = next_pause(pause);
   }
 }
 

@@ -1,6 +1,7 @@
 // File-system services with errors as values.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -64,6 +65,14 @@ class FileLock {
   // file system without locks gives a lock that holds nothing as well.
   static std::expected<FileLock, IoError> acquire(const std::filesystem::path& path,
                                                   std::chrono::milliseconds timeout);
+  // One attempt without waiting: nothing (no lock) while another holder has the file, else as acquire().
+  static std::expected<std::optional<FileLock>, IoError> try_acquire(const std::filesystem::path& path);
+  // The error of a wait that ran out: "Timed out waiting for the lock on {path}".
+  static IoError timed_out(const std::filesystem::path& path);
+  // The pause before the next attempt of a wait: doubling from 1 ms, at most 20 ms.
+  static std::chrono::milliseconds next_pause(std::chrono::milliseconds pause) {
+    return std::min(pause * 2, std::chrono::milliseconds(20));
+  }
   FileLock() = default;
   FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   FileLock& operator=(FileLock&& other) noexcept;

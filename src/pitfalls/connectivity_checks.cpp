@@ -8,6 +8,7 @@
 #include "pitfalls/catalogue.hpp"
 #include "pitfalls/checks.hpp"
 #include "pitfalls/helpers.hpp"
+#include "util/strong_components.hpp"
 
 namespace tavoro {
 
@@ -75,54 +76,14 @@ struct ClassGraph {
   }
 };
 
-// The nodes on cycles: the members of every strongly connected component of more than one node. Tarjan's algorithm
-// with an explicit stack, so long superclass chains cannot exhaust the call stack; linear in nodes and edges.
+// The nodes on cycles: the members of every strongly connected component of more than one node.
 std::vector<std::uint32_t> nodes_on_cycles(const ClassGraph& graph) {
-  constexpr std::uint32_t kUnvisited = UINT32_MAX;
-  const std::size_t n = graph.names.size();
-  std::vector<std::uint32_t> index(n, kUnvisited), low(n, 0);
-  std::vector<bool> on_stack(n, false);
-  std::vector<std::uint32_t> component_stack;
-  struct Frame {
-    std::uint32_t node;
-    std::size_t next_edge;
-  };
-  std::vector<Frame> calls;
+  const auto parts = strong_components(static_cast<std::uint32_t>(graph.names.size()),
+                                       [&](std::uint32_t v) -> const auto& { return graph.edges[v]; });
   std::vector<std::uint32_t> out;
-  std::uint32_t counter = 0;
-  for (std::uint32_t root = 0; root < n; ++root) {
-    if (index[root] != kUnvisited) continue;
-    auto enter = [&](std::uint32_t v) {
-      index[v] = low[v] = counter++;
-      component_stack.push_back(v);
-      on_stack[v] = true;
-      calls.push_back({v, 0});
-    };
-    enter(root);
-    while (!calls.empty()) {
-      auto& frame = calls.back();
-      const auto v = frame.node;
-      if (frame.next_edge < graph.edges[v].size()) {
-        const auto w = graph.edges[v][frame.next_edge++];
-        if (index[w] == kUnvisited)
-          enter(w);  // invalidates `frame`
-        else if (on_stack[w])
-          low[v] = std::min(low[v], index[w]);
-        continue;
-      }
-      calls.pop_back();
-      if (!calls.empty()) low[calls.back().node] = std::min(low[calls.back().node], low[v]);
-      if (low[v] != index[v]) continue;
-      const auto size_before = out.size();
-      std::uint32_t w;
-      do {
-        w = component_stack.back();
-        component_stack.pop_back();
-        on_stack[w] = false;
-        out.push_back(w);
-      } while (w != v);
-      if (out.size() - size_before == 1) out.pop_back();  // a lone class is no cycle
-    }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto members = parts.component(i);
+    if (members.size() > 1) out.insert(out.end(), members.begin(), members.end());  // a lone class is no cycle
   }
   return out;
 }

@@ -7,13 +7,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
+
+#include "util/strong_components.hpp"
 
 namespace tavoro::quality {
 
 namespace {
 
 constexpr std::uint64_t max_count = std::numeric_limits<std::uint64_t>::max();
-constexpr std::uint32_t unvisited = ~std::uint32_t{0};
 
 std::uint64_t add(std::uint64_t a, std::uint64_t b) { return a > max_count - b ? max_count : a + b; }
 std::uint64_t multiply(std::uint64_t a, std::uint64_t b) {
@@ -36,69 +38,13 @@ struct Routes {
   void add_route(std::uint64_t length) { add_routes(Routes{1, 0, 0}, length); }
 };
 
-// The strongly connected groups of the parent graph in Tarjan's order: a group comes after every group that its
-// parents lead to. `group_of` gets each class's group number.
-std::vector<std::vector<std::uint32_t>> parent_groups(const PositionLists& parents, std::uint32_t thing,
-                                                      std::vector<std::uint32_t>& group_of) {
-  const auto n = static_cast<std::uint32_t>(parents.size());
-  std::vector<std::uint32_t> index(n, unvisited), low(n, 0);
-  std::vector<std::uint8_t> on_stack(n, 0);
-  std::vector<std::uint32_t> stack;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> frames;  // (class, next parent to look at)
-  std::vector<std::vector<std::uint32_t>> groups;
-  group_of.assign(n, unvisited);
-  std::uint32_t counter = 0;
-  auto out_edges = [&](std::uint32_t v) -> const std::vector<std::uint32_t>& {
-    static const std::vector<std::uint32_t> none;
-    return v == thing ? none : parents[v];
-  };
-  for (std::uint32_t start = 0; start < n; ++start) {
-    if (index[start] != unvisited) continue;
-    frames.emplace_back(start, 0);
-    index[start] = low[start] = counter++;
-    stack.push_back(start);
-    on_stack[start] = 1;
-    while (!frames.empty()) {
-      auto& [v, next] = frames.back();
-      const auto& edges = out_edges(v);
-      if (next < edges.size()) {
-        const std::uint32_t p = edges[next++];
-        if (index[p] == unvisited) {
-          index[p] = low[p] = counter++;
-          stack.push_back(p);
-          on_stack[p] = 1;
-          frames.emplace_back(p, 0);
-        } else if (on_stack[p]) {
-          low[v] = std::min(low[v], index[p]);
-        }
-        continue;
-      }
-      const std::uint32_t done = v;
-      frames.pop_back();
-      if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[done]);
-      if (low[done] != index[done]) continue;
-      std::vector<std::uint32_t> group;
-      std::uint32_t w;
-      do {
-        w = stack.back();
-        stack.pop_back();
-        on_stack[w] = 0;
-        group_of[w] = static_cast<std::uint32_t>(groups.size());
-        group.push_back(w);
-      } while (w != done);
-      groups.push_back(std::move(group));
-    }
-  }
-  return groups;
-}
-
 // The routes from `entry`, a member of a group of several classes, walked one by one inside the group; a parent
 // outside the group contributes its own totals.
-Routes routes_through_group(std::uint32_t entry, const std::vector<std::uint32_t>& group, const PositionLists& parents,
+Routes routes_through_group(std::uint32_t entry, std::span<const std::uint32_t> group, const PositionLists& parents,
                             std::uint32_t thing, const std::vector<std::uint32_t>& group_of,
                             const std::vector<Routes>& routes) {
   // Members by their place in the group, for the visited sets.
-  std::vector<std::uint32_t> sorted = group;
+  std::vector<std::uint32_t> sorted(group.begin(), group.end());
   std::sort(sorted.begin(), sorted.end());
   auto member = [&](std::uint32_t v) {
     return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin());
@@ -142,10 +88,17 @@ Routes routes_through_group(std::uint32_t entry, const std::vector<std::uint32_t
 
 PathTotals count_paths(const PositionLists& direct_parents, std::uint32_t thing,
                        const std::vector<std::uint32_t>& leaves) {
-  std::vector<std::uint32_t> group_of;
-  const auto groups = parent_groups(direct_parents, thing, group_of);
+  // The groups come in Tarjan's order, each after the groups its parents lead to. owl:Thing's parents are not
+  // followed.
+  static const std::vector<std::uint32_t> no_parents;
+  const auto groups = strong_components(static_cast<std::uint32_t>(direct_parents.size()),
+                                        [&](std::uint32_t v) -> const std::vector<std::uint32_t>& {
+                                          return v == thing ? no_parents : direct_parents[v];
+                                        });
+  const std::vector<std::uint32_t>& group_of = groups.component_of;
   std::vector<Routes> routes(direct_parents.size());
-  for (const auto& group : groups) {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const auto group = groups.component(g);
     if (group.size() > 1) {
       for (std::uint32_t v : group) routes[v] = routes_through_group(v, group, direct_parents, thing, group_of, routes);
       continue;

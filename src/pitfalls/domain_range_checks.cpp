@@ -22,18 +22,6 @@ namespace tavoro {
 
 namespace {
 
-// A property's domain or range classes as a sorted set; nullopt when the property has no such axiom.
-using ClassSet = std::optional<std::vector<std::string_view>>;
-
-ClassSet class_set(const IriListMap& map, std::string_view property) {
-  const auto it = map.find(property);
-  if (it == map.end()) return std::nullopt;
-  auto classes = it->second;
-  std::sort(classes.begin(), classes.end());
-  classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
-  return classes;
-}
-
 // One text that is equal for two (domain, range) pairs exactly when both sets are equal: every IRI is written with
 // its length, so no IRI text can run into the next.
 std::string pair_key(const std::vector<std::string_view>& domain, const std::vector<std::string_view>& range) {

@@ -1,6 +1,7 @@
 // The helpers shared by the pitfall checks.
 #include "pitfalls/helpers.hpp"
 
+#include <algorithm>
 #include <variant>
 
 #include "unicode/case.hpp"
@@ -35,6 +36,11 @@ std::string_view namespace_of(std::string_view iri) {
   return cut == std::string_view::npos ? iri : iri.substr(0, cut + 1);
 }
 
+bool is_upper_case_letter(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return true;
+  return c != unicode::kInvalid && c >= 0xC0 && unicode::is_uppercase(c);
+}
+
 std::vector<std::string> split_identifier_words(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
@@ -50,8 +56,7 @@ std::vector<std::string> split_identifier_words(std::string_view text) {
       finish();
       continue;
     }
-    const bool upper = (c >= U'A' && c <= U'Z') || (c != unicode::kInvalid && c >= 0xC0 && unicode::is_uppercase(c));
-    if (upper) finish();
+    if (is_upper_case_letter(c)) finish();
     word.append(text.substr(start, pos - start));
   }
   finish();
@@ -154,6 +159,15 @@ bool is_undeclared_non_builtin(std::string_view iri, const IriSet& declared) {
 
 bool is_in_neither_set(std::string_view iri, const IriSet& first, const IriSet& second) {
   return !first.contains(iri) && !second.contains(iri);
+}
+
+ClassSet class_set(const IriListMap& map, std::string_view property) {
+  const auto it = map.find(property);
+  if (it == map.end()) return std::nullopt;
+  auto classes = it->second;
+  std::sort(classes.begin(), classes.end());
+  classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+  return classes;
 }
 
 bool is_in_first_only(std::string_view iri, const IriSet& first, const IriSet& second) {

@@ -5,6 +5,7 @@
 // whole scan.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ bool is_builtin_iri(std::string_view iri);
 std::string_view local_name(std::string_view iri);
 // The text up to and including the last '#', else the last '/', else the whole IRI.
 std::string_view namespace_of(std::string_view iri);
+// An upper-case letter: A to Z, or from U+00C0 up a character that Unicode counts as upper case.
+bool is_upper_case_letter(char32_t c);
 // '-' and '_' act as blanks; a blank ends a word, an upper-case letter ends a non-empty word and begins the next;
 // every word is lower-cased. "hasPartOf" gives has, part, of; "URLPath" gives u, r, l, path.
 std::vector<std::string> split_identifier_words(std::string_view text);
@@ -71,6 +74,11 @@ struct PropertyDomainsRanges {
   IriListMap ranges;
 };
 PropertyDomainsRanges collect_property_domains_ranges(const owl2::ComponentSet& components);
+
+// A property's domain or range classes as a sorted set without repeats, for comparing lists as sets; nothing when
+// the property has no entry in `map`, so that absent never equals present, not even present and empty.
+using ClassSet = std::optional<std::vector<std::string_view>>;
+ClassSet class_set(const IriListMap& map, std::string_view property);
 
 // The set predicates that the checks filter with.
 bool is_undeclared_non_builtin(std::string_view iri, const IriSet& declared);

@@ -65,12 +65,6 @@ bool is_misused_pair(std::string_view label, std::string_view comment) {
   return l.empty() || c.empty() || equal_ignoring_ascii_case(l, c) || count_words(l) > count_words(c);
 }
 
-// An upper-case letter: A to Z, or from U+00C0 up a character that Unicode counts as upper case.
-bool is_upper_case_letter(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return true;
-  return c != unicode::kInvalid && c >= 0xC0 && unicode::is_uppercase(c);
-}
-
 // The IRI of a class, object property or data property declaration; null for any other component.
 const owl2::Iri* declared_class_or_property(const owl2::Component& component, bool& is_class) {
   if (const auto* d = std::get_if<owl2::DeclareClass>(&component)) {

@@ -19,13 +19,6 @@ namespace {
 
 using IriCounts = IriMap<std::uint64_t>;
 
-// Two lists of class IRIs hold the same classes, whatever their order and repeats.
-bool same_class_set(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  const IriSet sa(a.begin(), a.end());
-  const IriSet sb(b.begin(), b.end());
-  return sa == sb;
-}
-
 // The component as an axiom of kind `Axiom`, or null.
 template <class Axiom>
 const Axiom* as(const owl2::AnnotatedComponent& ac) {
@@ -43,10 +36,10 @@ std::vector<PitfallRecord> check_domain_differs_from_range(const owl2::Component
     if (axiom == nullptr) continue;
     const std::string_view p = property_iri(axiom->property).str();
     if (is_builtin_iri(p)) continue;
-    const auto domain = maps.domains.find(p);
-    const auto range = maps.ranges.find(p);
-    if (domain == maps.domains.end() || range == maps.ranges.end()) continue;
-    if (!same_class_set(domain->second, range->second)) affected.add(p);
+    const auto domain = class_set(maps.domains, p);
+    const auto range = class_set(maps.ranges, p);
+    if (!domain || !range) continue;
+    if (*domain != *range) affected.add(p);
   }
   return record_if_any(id, affected.take());
 }
@@ -103,33 +96,30 @@ std::vector<PitfallRecord> check_inverse_of_symmetric_properties(const owl2::Com
 
 std::vector<PitfallRecord> check_wrong_equivalent_properties(const owl2::ComponentSet& components) {
   const PropertyDomainsRanges maps = collect_property_domains_ranges(components);
-  // The entry of `p` in `map`, or null when it has none: absent never equals present, not even present and empty.
-  auto entry = [](const auto& map, std::string_view p) {
-    const auto it = map.find(p);
-    return it == map.end() ? nullptr : &it->second;
-  };
-  auto same = [](const auto* a, const auto* b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return same_class_set(*a, *b);
-  };
   AffectedList affected;
   for (const auto& ac : components) {
     const auto* a = as<owl2::EquivalentObjectProperties>(ac);
     if (a == nullptr) continue;
-    std::vector<std::string_view> members;
+    // Each member's domain and range sets, made once for all the pairs it is in.
+    struct Member {
+      std::string_view iri;
+      ClassSet domain, range;
+    };
+    std::vector<Member> members;
     members.reserve(a->properties.size());
-    for (const auto& pe : a->properties) members.push_back(property_iri(pe).str());
+    for (const auto& pe : a->properties) {
+      const std::string_view p = property_iri(pe).str();
+      members.push_back({p, class_set(maps.domains, p), class_set(maps.ranges, p)});
+    }
     for (std::size_t i = 0; i < members.size(); ++i) {
       for (std::size_t j = i + 1; j < members.size(); ++j) {
-        if (is_builtin_iri(members[i]) || is_builtin_iri(members[j])) continue;
-        const auto* di = entry(maps.domains, members[i]);
-        const auto* dj = entry(maps.domains, members[j]);
-        const auto* ri = entry(maps.ranges, members[i]);
-        const auto* rj = entry(maps.ranges, members[j]);
-        if (!di && !dj && !ri && !rj) continue;
-        if (same(di, dj) && same(ri, rj)) continue;
-        affected.add_unique(members[i]);
-        affected.add_unique(members[j]);
+        const Member& mi = members[i];
+        const Member& mj = members[j];
+        if (is_builtin_iri(mi.iri) || is_builtin_iri(mj.iri)) continue;
+        if (!mi.domain && !mj.domain && !mi.range && !mj.range) continue;
+        if (mi.domain == mj.domain && mi.range == mj.range) continue;
+        affected.add_unique(mi.iri);
+        affected.add_unique(mj.iri);
       }
     }
   }

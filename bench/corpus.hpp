@@ -1,4 +1,4 @@
-// Corpus documents for the benchmarks: read whole, gzip files unpacked once into ./bench-tmp.
+// Corpus documents for the benchmarks: read whole, gzip files unpacked in memory or once into ./bench-tmp.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +16,19 @@ inline std::string slurp(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The unpacked text of a gzip file (through gzip -dc); empty when it cannot be read whole.
+inline std::string read_gzip(const std::string& path) {
+  std::string out;
+  const std::string command = "gzip -dc '" + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  if (pclose(pipe) != 0) out.clear();
+  return out;
 }
 
 // The path of ontologies/NAME, unpacking NAME.gz into ./bench-tmp when only the packed file exists.

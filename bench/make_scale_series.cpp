@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "corpus.hpp"
 #include "owl2/functional.hpp"
 #include "owl2/rdf_xml.hpp"
 
@@ -24,18 +25,6 @@ namespace {
 
 constexpr std::string_view galen_namespace = "http://www.co-ode.org/ontologies/galen#";
 constexpr std::size_t links_per_pair = 1000;
-
-std::string read_gzip(const std::string& path) {
-  std::string out;
-  const std::string command = "gzip -dc '" + path + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  if (pclose(pipe) != 0) out.clear();
-  return out;
-}
 
 std::string copy_namespace(int copy) {
   if (copy == 1) return std::string(galen_namespace);
@@ -83,7 +72,7 @@ struct Source {
 };
 
 std::expected<Source, std::string> load_source(const std::string& path) {
-  const std::string text = read_gzip(path);
+  const std::string text = bench::read_gzip(path);
   if (text.empty()) return std::unexpected("cannot read " + path);
   owl2::IriCache cache;
   auto doc = owl2::read_functional_syntax(text, cache);

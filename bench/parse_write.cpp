@@ -15,27 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "corpus.hpp"
 #include "owl2/functional.hpp"
 #include "timing.hpp"
 
 namespace {
 
 std::string read_file(const std::string& path) {
-  if (path.ends_with(".gz")) {
-    std::string out;
-    std::string command = "gzip -dc '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return path.ends_with(".gz") ? bench::read_gzip(path) : bench::slurp(path);
 }
 
 using bench::seconds_since;

@@ -82,26 +82,8 @@ bool is_loopback_origin(std::string_view origin_text) {
   else return false;
   if (rest.ends_with("/")) rest.remove_suffix(1);  // tolerated, though browsers send none
 
-  std::string_view host = rest, port;
-  if (rest.starts_with("[")) {
-    auto close = rest.find(']');
-    if (close == std::string_view::npos) return false;
-    host = rest.substr(0, close + 1);
-    std::string_view after = rest.substr(close + 1);
-    if (!after.empty()) {
-      if (after[0] != ':') return false;
-      port = after.substr(1);
-      if (!is_port(port)) return false;
-    }
-    return host == "[::1]";
-  }
-  auto colon = rest.find(':');
-  if (colon != std::string_view::npos) {
-    host = rest.substr(0, colon);
-    port = rest.substr(colon + 1);
-    if (!is_port(port)) return false;
-  }
-  return host == "localhost" || is_loopback_ipv4(host);
+  std::string_view host;
+  return split_host_port(rest, host) && is_loopback_host(host);
 }
 
 std::string new_session_id() {

@@ -14,40 +14,10 @@ namespace tavoro {
 
 namespace {
 
-// The entities a class expression mentions: its named classes (as named_classes_of finds them) and the property of
-// every object and data restriction inside it.
+// The entities a class expression mentions: its named classes and the property of every restriction inside it.
 void note_used(const owl2::ClassExpression& expression, IriSet& classes, IriSet& properties) {
-  std::visit(
-      [&](const auto& e) {
-        using T = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<T, owl2::Class>) {
-          classes.insert(e.iri.str());
-        } else if constexpr (std::is_same_v<T, owl2::ObjectIntersectionOf> || std::is_same_v<T, owl2::ObjectUnionOf>) {
-          for (const auto& operand : e.operands) note_used(operand, classes, properties);
-        } else if constexpr (std::is_same_v<T, owl2::ObjectComplementOf>) {
-          note_used(*e.operand, classes, properties);
-        } else if constexpr (std::is_same_v<T, owl2::ObjectSomeValuesFrom> ||
-                             std::is_same_v<T, owl2::ObjectAllValuesFrom>) {
-          properties.insert(property_iri(e.property).str());
-          note_used(*e.filler, classes, properties);
-        } else if constexpr (std::is_same_v<T, owl2::ObjectMinCardinality> ||
-                             std::is_same_v<T, owl2::ObjectMaxCardinality> ||
-                             std::is_same_v<T, owl2::ObjectExactCardinality>) {
-          properties.insert(property_iri(e.property).str());
-          if (e.filler) note_used(**e.filler, classes, properties);
-        } else if constexpr (std::is_same_v<T, owl2::ObjectHasValue> || std::is_same_v<T, owl2::ObjectHasSelf>) {
-          properties.insert(property_iri(e.property).str());
-        } else if constexpr (std::is_same_v<T, owl2::DataSomeValuesFrom> ||
-                             std::is_same_v<T, owl2::DataAllValuesFrom>) {
-          for (const auto& p : e.properties) properties.insert(p.iri.str());
-        } else if constexpr (std::is_same_v<T, owl2::DataHasValue> || std::is_same_v<T, owl2::DataMinCardinality> ||
-                             std::is_same_v<T, owl2::DataMaxCardinality> ||
-                             std::is_same_v<T, owl2::DataExactCardinality>) {
-          properties.insert(e.property.iri.str());
-        }
-        // ObjectOneOf mentions individuals only.
-      },
-      expression.v);
+  walk_class_expression(
+      expression, [&](std::string_view iri) { classes.insert(iri); }, [&](std::string_view iri) { properties.insert(iri); });
 }
 
 // The told named superclasses that a superclass expression gives: the class itself, or the named conjuncts of an

@@ -90,26 +90,7 @@ const owl2::Iri& property_iri(const owl2::ObjectPropertyExpression& property) {
 }
 
 void append_named_classes(const owl2::ClassExpression& expression, std::vector<std::string_view>& out) {
-  std::visit(
-      [&](const auto& e) {
-        using T = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<T, owl2::Class>) {
-          out.push_back(e.iri.str());
-        } else if constexpr (std::is_same_v<T, owl2::ObjectIntersectionOf> || std::is_same_v<T, owl2::ObjectUnionOf>) {
-          for (const auto& operand : e.operands) append_named_classes(operand, out);
-        } else if constexpr (std::is_same_v<T, owl2::ObjectComplementOf>) {
-          append_named_classes(*e.operand, out);
-        } else if constexpr (std::is_same_v<T, owl2::ObjectSomeValuesFrom> ||
-                             std::is_same_v<T, owl2::ObjectAllValuesFrom>) {
-          append_named_classes(*e.filler, out);
-        } else if constexpr (std::is_same_v<T, owl2::ObjectMinCardinality> ||
-                             std::is_same_v<T, owl2::ObjectMaxCardinality> ||
-                             std::is_same_v<T, owl2::ObjectExactCardinality>) {
-          if (e.filler) append_named_classes(**e.filler, out);
-        }
-        // ObjectOneOf, ObjectHasValue, ObjectHasSelf and the data restrictions name no class.
-      },
-      expression.v);
+  walk_class_expression(expression, [&](std::string_view iri) { out.push_back(iri); }, [](std::string_view) {});
 }
 
 std::vector<std::string_view> named_classes_of(const owl2::ClassExpression& expression) {

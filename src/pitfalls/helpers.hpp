@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -50,8 +51,46 @@ std::string normalize_name(std::string_view text);
 // The IRI of an object property expression: its property's, also for ObjectInverseOf.
 const owl2::Iri& property_iri(const owl2::ObjectPropertyExpression& property);
 
-// The IRIs of the named classes inside a class expression, in order: through intersections, unions, complements and
-// the fillers of object restrictions; nothing from ObjectOneOf, ObjectHasValue, ObjectHasSelf or data restrictions.
+// Walks a class expression in order: `on_class` gets the IRI of every named class inside it (through
+// intersections, unions, complements and the fillers of object restrictions; none from ObjectOneOf, ObjectHasValue,
+// ObjectHasSelf or data restrictions), `on_property` the IRI of the property of every object and data restriction.
+template <class OnClass, class OnProperty>
+void walk_class_expression(const owl2::ClassExpression& expression, OnClass&& on_class, OnProperty&& on_property) {
+  std::visit(
+      [&](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        auto walk = [&](const owl2::ClassExpression& inner) { walk_class_expression(inner, on_class, on_property); };
+        if constexpr (std::is_same_v<T, owl2::Class>) {
+          on_class(e.iri.str());
+        } else if constexpr (std::is_same_v<T, owl2::ObjectIntersectionOf> || std::is_same_v<T, owl2::ObjectUnionOf>) {
+          for (const auto& operand : e.operands) walk(operand);
+        } else if constexpr (std::is_same_v<T, owl2::ObjectComplementOf>) {
+          walk(*e.operand);
+        } else if constexpr (std::is_same_v<T, owl2::ObjectSomeValuesFrom> ||
+                             std::is_same_v<T, owl2::ObjectAllValuesFrom>) {
+          on_property(property_iri(e.property).str());
+          walk(*e.filler);
+        } else if constexpr (std::is_same_v<T, owl2::ObjectMinCardinality> ||
+                             std::is_same_v<T, owl2::ObjectMaxCardinality> ||
+                             std::is_same_v<T, owl2::ObjectExactCardinality>) {
+          on_property(property_iri(e.property).str());
+          if (e.filler) walk(**e.filler);
+        } else if constexpr (std::is_same_v<T, owl2::ObjectHasValue> || std::is_same_v<T, owl2::ObjectHasSelf>) {
+          on_property(property_iri(e.property).str());
+        } else if constexpr (std::is_same_v<T, owl2::DataSomeValuesFrom> ||
+                             std::is_same_v<T, owl2::DataAllValuesFrom>) {
+          for (const auto& p : e.properties) on_property(p.iri.str());
+        } else if constexpr (std::is_same_v<T, owl2::DataHasValue> || std::is_same_v<T, owl2::DataMinCardinality> ||
+                             std::is_same_v<T, owl2::DataMaxCardinality> ||
+                             std::is_same_v<T, owl2::DataExactCardinality>) {
+          on_property(e.property.iri.str());
+        }
+        // ObjectOneOf mentions individuals only.
+      },
+      expression.v);
+}
+
+// The IRIs of the named classes inside a class expression, in order, as walk_class_expression finds them.
 // Built-in IRIs and repeats stay.
 std::vector<std::string_view> named_classes_of(const owl2::ClassExpression& expression);
 void append_named_classes(const owl2::ClassExpression& expression, std::vector<std::string_view>& out);

@@ -78,10 +78,20 @@ void expect_surface(const std::string& name, const std::string& text) {
 
 // ---- command lines -------------------------------------------------------------------------------------------
 
-std::string command_lines_text(const ScratchDir& dir, const std::vector<std::vector<std::string>>& lines) {
+struct CommandLine {
+  std::vector<std::string> args;
+  ProgramRun run;
+};
+
+std::vector<CommandLine> run_each(const ScratchDir& dir, const std::vector<std::vector<std::string>>& lines) {
+  std::vector<CommandLine> runs;
+  for (const auto& args : lines) runs.push_back({args, run_program(dir, args)});
+  return runs;
+}
+
+std::string command_lines_text(const std::vector<CommandLine>& runs) {
   std::string text;
-  for (const auto& args : lines) {
-    const ProgramRun run = run_program(dir, args);
+  for (const auto& [args, run] : runs) {
     text += "$ tavoro " + Json(args).dump() + "\n";
     text += "status " + std::to_string(run.status) + "\n";
     text += "--- stdout, " + std::to_string(run.out.size()) + " bytes\n" + run.out + "\n";
@@ -103,7 +113,7 @@ TEST(Surface, HelpOfEveryCommand) {
     lines.push_back({sub, "-h"});
     lines.push_back({"help", sub});
   }
-  expect_surface("help.txt", command_lines_text(dir, lines));
+  expect_surface("help.txt", command_lines_text(run_each(dir, lines)));
 }
 
 // Each subcommand with a full set of good options; every usage error below is one change to such a set.
@@ -171,11 +181,9 @@ TEST(Surface, UsageErrorsOfTheCommandLine) {
     }
   }
   // Leaving out an optional option runs the tool, which is not what this table is about: keep the usage errors.
-  std::vector<std::vector<std::string>> failures;
-  for (auto& args : lines) {
-    if (run_program(dir, args).status == 2) failures.push_back(std::move(args));
-  }
-  expect_surface("usage_errors.txt", command_lines_text(dir, failures));
+  auto runs = run_each(dir, lines);
+  std::erase_if(runs, [](const CommandLine& line) { return line.run.status != 2; });
+  expect_surface("usage_errors.txt", command_lines_text(runs));
 }
 
 // ---- tool calls ----------------------------------------------------------------------------------------------

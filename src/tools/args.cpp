@@ -18,43 +18,9 @@ DecodeError invalid_type(const JsonValue& v, std::string_view expected) {
   return {fmt::format("invalid type: {}, expected {}", describe_json_value(v), expected)};
 }
 
-std::expected<std::string, DecodeError> decode_text(JsonValue& v) {
+std::expected<void, DecodeError> expect_string(const JsonValue& v) {
   if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
-  return std::move(v.get_ref<std::string&>());
-}
-
-std::expected<std::optional<std::string>, DecodeError> decode_optional_text(JsonValue& v) {
-  if (v.is_null()) return std::optional<std::string>{};
-  auto t = decode_text(v);
-  if (!t) return std::unexpected(t.error());
-  return std::optional<std::string>(std::move(*t));
-}
-
-std::expected<std::vector<std::string>, DecodeError> decode_texts(JsonValue& v) {
-  if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
-  std::vector<std::string> out;
-  out.reserve(v.size());
-  for (auto& e : v) {
-    auto t = decode_text(e);
-    if (!t) return std::unexpected(t.error());
-    out.push_back(std::move(*t));
-  }
-  return out;
-}
-
-std::expected<std::uint64_t, DecodeError> decode_count(const JsonValue& v) {
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer()) {
-    const auto n = v.get<std::int64_t>();
-    if (n < 0) return std::unexpected(DecodeError{fmt::format("invalid value: integer `{}`, expected u64", n)});
-    return static_cast<std::uint64_t>(n);
-  }
-  return std::unexpected(invalid_type(v, "u64"));
-}
-
-std::expected<bool, DecodeError> decode_flag(const JsonValue& v) {
-  if (!v.is_boolean()) return std::unexpected(invalid_type(v, "a boolean"));
-  return v.get<bool>();
+  return {};
 }
 
 }  // namespace
@@ -104,37 +70,47 @@ std::string describe_json_value(const JsonValue& v) {
 }
 
 std::expected<void, DecodeError> decode_value(JsonValue& value, std::string& field) {
-  auto t = decode_text(value);
-  if (!t) return std::unexpected(t.error());
-  field = std::move(*t);
+  if (auto ok = expect_string(value); !ok) return ok;
+  field = std::move(value.get_ref<std::string&>());
   return {};
 }
 
 std::expected<void, DecodeError> decode_value(JsonValue& value, std::vector<std::string>& field) {
-  auto t = decode_texts(value);
-  if (!t) return std::unexpected(t.error());
-  field = std::move(*t);
+  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+  std::vector<std::string> texts;
+  texts.reserve(value.size());
+  for (auto& element : value) {
+    if (auto ok = decode_value(element, texts.emplace_back()); !ok) return ok;
+  }
+  field = std::move(texts);
   return {};
 }
 
 std::expected<void, DecodeError> decode_value(JsonValue& value, std::uint64_t& field) {
-  auto t = decode_count(value);
-  if (!t) return std::unexpected(t.error());
-  field = *t;
+  if (value.is_number_unsigned()) {
+    field = value.get<std::uint64_t>();
+    return {};
+  }
+  if (!value.is_number_integer()) return std::unexpected(invalid_type(value, "u64"));
+  const auto n = value.get<std::int64_t>();
+  if (n < 0) return std::unexpected(DecodeError{fmt::format("invalid value: integer `{}`, expected u64", n)});
+  field = static_cast<std::uint64_t>(n);
   return {};
 }
 
 std::expected<void, DecodeError> decode_value(JsonValue& value, bool& field) {
-  auto t = decode_flag(value);
-  if (!t) return std::unexpected(t.error());
-  field = *t;
+  if (!value.is_boolean()) return std::unexpected(invalid_type(value, "a boolean"));
+  field = value.get<bool>();
   return {};
 }
 
 std::expected<void, DecodeError> decode_value(JsonValue& value, std::optional<std::string>& field) {
-  auto t = decode_optional_text(value);
-  if (!t) return std::unexpected(t.error());
-  field = std::move(*t);
+  if (value.is_null()) {
+    field = std::nullopt;
+    return {};
+  }
+  if (auto ok = expect_string(value); !ok) return ok;
+  field = std::move(value.get_ref<std::string&>());
   return {};
 }
 

@@ -14,91 +14,6 @@ namespace tavoro {
 
 namespace {
 
-enum class Kind { single, repeated, flag };
-enum class ValueType { text, u64 };
-
-struct OptionDef {
-  std::string_view id;
-  std::string_view long_name;
-  Kind kind;
-  bool required;
-  std::string_view help;
-  ValueType type = ValueType::text;
-  std::string_view default_text = {};
-};
-
-struct SubcommandDef {
-  std::string_view name;
-  std::string_view about;
-  std::vector<OptionDef> options;
-};
-
-constexpr std::string_view file_help = "Absolute path to the OWL file";
-constexpr std::string_view limit_help = "Maximum number of results to return";
-constexpr std::string_view labels_help = "Append human-readable labels after ## comments";
-constexpr std::string_view label_property_help = "IRI or CURIE of the annotation property to use for labels";
-
-OptionDef file_option() { return {"file", "--file", Kind::single, true, file_help}; }
-
-// The ontology subcommands in the order they are listed; the index is the OntologyTools alternative they fill.
-const std::vector<SubcommandDef>& subcommand_definitions() {
-  static const std::vector<SubcommandDef> table = {
-      {"add-axiom",
-       "Add a single OWL axiom in functional syntax to an ontology file",
-       {file_option(),
-        {"axiom", "--axiom", Kind::single, true, "Axiom in OWL functional syntax, e.g. SubClassOf(:Dog :Animal)"}}},
-      {"add-axioms",
-       "Add multiple OWL axioms in functional syntax (stops on first failure)",
-       {file_option(),
-        {"axioms", "--axiom", Kind::repeated, true, "Axioms in OWL functional syntax (one per --axiom flag)"}}},
-      {"remove-axiom",
-       "Remove a single OWL axiom from an ontology file",
-       {file_option(), {"axiom", "--axiom", Kind::single, true, "Axiom in OWL functional syntax to remove"}}},
-      {"find-axioms",
-       "Search axioms in an OWL file using a regex pattern",
-       {file_option(),
-        {"pattern", "--pattern", Kind::single, true, "Regex pattern to match against functional-syntax axiom strings"},
-        {"limit", "--limit", Kind::single, false, limit_help, ValueType::u64, "100"},
-        {"include_labels", "--include-labels", Kind::flag, false, labels_help},
-        {"annotation_property", "--annotation-property", Kind::single, false, label_property_help}}},
-      {"get-all-axioms",
-       "Return all axioms in an OWL file (up to limit)",
-       {file_option(),
-        {"limit", "--limit", Kind::single, false, limit_help, ValueType::u64, "100"},
-        {"include_labels", "--include-labels", Kind::flag, false, labels_help},
-        {"annotation_property", "--annotation-property", Kind::single, false, label_property_help}}},
-      {"add-prefix",
-       "Add a prefix mapping to an ontology file",
-       {file_option(),
-        {"prefix", "--prefix", Kind::single, true, "Prefix name including colon, e.g. 'ex:'"},
-        {"uri", "--uri", Kind::single, true, "The full IRI the prefix expands to"}}},
-      {"ontology-metadata", "Return ontology-level annotation axioms (metadata header)", {file_option()}},
-      {"get-labels-for-iri",
-       "Return all label values for a given IRI or CURIE",
-       {file_option(),
-        {"iri", "--iri", Kind::single, true, "Full IRI or CURIE (e.g. 'ex:Dog' or '<http://example.org/Dog>')"},
-        {"annotation_property", "--annotation-property", Kind::single, false,
-         "IRI or CURIE of the annotation property (default: rdfs:label)"}}},
-      {"set-ontology-iri",
-       "Set or update the ontology IRI (and optional version IRI)",
-       {file_option(),
-        {"iri", "--iri", Kind::single, false, "The ontology IRI to set"},
-        {"version_iri", "--version-iri", Kind::single, false, "Optional version IRI"}}},
-      {"test-quality", "Evaluate ontology quality using the OQuaRE framework", {file_option()}},
-      {"test-pitfalls",
-       "Scan an OWL ontology for common modeling pitfalls",
-       {file_option(),
-        {"pitfalls", "--pitfalls", Kind::single, false,
-         "Comma-separated list of pitfall IDs to check (e.g. \"P04,P08,P11\")"}}},
-      {"sparql",
-       "Run a SPARQL query over one or more OWL files (merged into one RDF graph)",
-       {{"files", "--file", Kind::repeated, true,
-         "Absolute path to an OWL file. Repeat --file to merge several (e.g. schema + ABox)"},
-        {"query", "--query", Kind::single, true, "SPARQL query string (SELECT, ASK, CONSTRUCT, or DESCRIBE)"}}},
-  };
-  return table;
-}
-
 std::string upper_id(std::string_view id) {
   std::string s(id);
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -145,20 +60,41 @@ CLI::Validator boolean_word_validator() {
       "");
 }
 
-void add_defined_option(CLI::App& sub, const OptionDef& def) {
-  if (def.kind == Kind::flag) {
+// A field's option: a flag for a flag, a repeated option for a list of texts, a single one otherwise; required when
+// a call must give the field; a count shows its record default and takes only a decimal integer.
+template <class R>
+void add_field_option(CLI::App& sub, const FieldDescription<R>& field) {
+  const OptionDescription& def = field.option;
+  const FieldKind kind = field_kind(field);
+  if (kind == FieldKind::flag) {
     sub.add_flag(std::string(def.long_name))->description(std::string(def.help))->disable_flag_override();
     return;
   }
   auto* opt = sub.add_option(std::string(def.long_name))
                   ->description(std::string(def.help))
                   ->type_name(upper_id(def.id));
-  if (def.kind == Kind::repeated) {
+  if (kind == FieldKind::texts) {
     opt->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->allow_extra_args(false);
   }
-  if (def.required) opt->required();
-  if (!def.default_text.empty()) opt->default_str(std::string(def.default_text));
-  if (def.type == ValueType::u64) opt->check(decimal_validator(std::numeric_limits<std::uint64_t>::max()));
+  if (required_in_call(kind)) opt->required();
+  if (kind == FieldKind::count) {
+    opt->default_str(std::to_string(R{}.*std::get<std::uint64_t R::*>(field.member)));
+    opt->check(decimal_validator(std::numeric_limits<std::uint64_t>::max()));
+  }
+}
+
+// The long names of the flags, which take no value: serve's and the tools'.
+std::vector<std::string_view> flag_long_names() {
+  std::vector<std::string_view> names = {"--sse-support"};
+  for_each_tool([&](const auto& tool) {
+    for (const auto& field : tool.fields) {
+      if (field_kind(field) == FieldKind::flag &&
+          std::find(names.begin(), names.end(), field.option.long_name) == names.end()) {
+        names.push_back(field.option.long_name);
+      }
+    }
+  });
+  return names;
 }
 
 // `serve`'s environment variables that CLI11 would skip because they are set but empty: an empty text is a value
@@ -197,7 +133,7 @@ std::optional<std::string> early_usage_error(const CLI::App& top, const std::vec
   }
   for (const auto& arg : args) {
     if (arg == "--") break;
-    for (std::string_view flag : {"--sse-support", "--include-labels"}) {
+    for (std::string_view flag : flag_long_names()) {
       if (arg.size() > flag.size() && arg.starts_with(flag) && arg[flag.size()] == '=') {
         return fmt::format("{}: the flag takes no value, but '{}' was given", flag,
                            readable(std::string_view(arg).substr(flag.size() + 1)));
@@ -234,64 +170,58 @@ struct MissingValue {
   std::string id;
 };
 
-// Reads the chosen subcommand's values by option id.
+// Reads the chosen subcommand's values into record fields, option by option.
 class Values {
  public:
-  Values(const CLI::App& sub, const SubcommandDef& def) : sub_(sub), def_(def) {}
+  explicit Values(const CLI::App& sub) : sub_(sub) {}
 
-  const CLI::Option* option(std::string_view id) const {
-    for (const auto& o : def_.options)
-      if (o.id == id) return sub_.get_option(std::string(o.long_name));
-    throw MissingValue{std::string(id)};
+  void read(const OptionDescription& def, std::string& field) const { field = last(def); }
+  void read(const OptionDescription& def, std::vector<std::string>& field) const {
+    auto* opt = option(def);
+    if (opt->results().empty()) throw MissingValue{std::string(def.id)};
+    field = opt->results();
   }
-  std::string text(std::string_view id) const {
-    auto* opt = option(id);
-    if (opt->results().empty()) throw MissingValue{std::string(id)};
-    return opt->results().back();
+  void read(const OptionDescription& def, std::optional<std::string>& field) const {
+    auto* opt = option(def);
+    if (opt->results().empty()) {
+      field = std::nullopt;
+    } else {
+      field = opt->results().back();
+    }
   }
-  std::vector<std::string> texts(std::string_view id) const {
-    auto* opt = option(id);
-    if (opt->results().empty()) throw MissingValue{std::string(id)};
-    return opt->results();
-  }
-  std::optional<std::string> optional_text(std::string_view id) const {
-    auto* opt = option(id);
-    if (opt->results().empty()) return std::nullopt;
-    return opt->results().back();
-  }
-  bool flag(std::string_view id) const { return option(id)->count() > 0; }
-  std::uint64_t count(std::string_view id) const {
-    auto* opt = option(id);
+  void read(const OptionDescription& def, bool& field) const { field = option(def)->count() > 0; }
+  void read(const OptionDescription& def, std::uint64_t& field) const {
+    auto* opt = option(def);
     std::string text = opt->results().empty() ? opt->get_default_str() : opt->results().back();
     auto value = parse_decimal(text, std::numeric_limits<std::uint64_t>::max());
-    if (!value) throw MissingValue{std::string(id)};
-    return *value;
+    if (!value) throw MissingValue{std::string(def.id)};
+    field = *value;
   }
 
  private:
+  const CLI::Option* option(const OptionDescription& def) const {
+    auto* opt = sub_.get_option_no_throw(std::string(def.long_name));
+    if (opt == nullptr) throw MissingValue{std::string(def.id)};
+    return opt;
+  }
+  std::string last(const OptionDescription& def) const {
+    auto* opt = option(def);
+    if (opt->results().empty()) throw MissingValue{std::string(def.id)};
+    return opt->results().back();
+  }
+
   const CLI::App& sub_;
-  const SubcommandDef& def_;
 };
 
-CliCommand read_cli_command(std::size_t index, const Values& v) {
-  switch (index) {
-    case 0: return AddAxiom{v.text("file"), v.text("axiom")};
-    case 1: return AddAxioms{v.text("file"), v.texts("axioms")};
-    case 2: return RemoveAxiom{v.text("file"), v.text("axiom")};
-    case 3:
-      return FindAxioms{v.text("file"), v.text("pattern"), v.count("limit"), v.flag("include_labels"),
-                        v.optional_text("annotation_property")};
-    case 4:
-      return GetAllAxioms{v.text("file"), v.count("limit"), v.flag("include_labels"),
-                          v.optional_text("annotation_property")};
-    case 5: return AddPrefix{v.text("file"), v.text("prefix"), v.text("uri")};
-    case 6: return OntologyMetadata{v.text("file")};
-    case 7: return GetLabelsForIri{v.text("file"), v.text("iri"), v.optional_text("annotation_property")};
-    case 8: return SetOntologyIri{v.text("file"), v.optional_text("iri"), v.optional_text("version_iri")};
-    case 9: return TestQuality{v.text("file")};
-    case 10: return TestPitfalls{v.text("file"), v.optional_text("pitfalls")};
-    default: return SparqlQuery{v.texts("files"), v.text("query")};
+// The tool's record, field by field from the subcommand's options.
+template <class R>
+R read_record(const CLI::App& sub, const ToolDescription<R>& tool) {
+  const Values values(sub);
+  R record{};
+  for (const auto& field : tool.fields) {
+    std::visit([&](auto member) { values.read(field.option, record.*member); }, field.member);
   }
+  return record;
 }
 
 ServeCommand read_serve_command(const CLI::App& serve) {
@@ -322,11 +252,11 @@ std::optional<Transport> parse_transport_value(std::string_view text) {
 }
 
 void build_cli_subcommands(CLI::App& top) {
-  for (const auto& def : subcommand_definitions()) {
-    auto* sub = top.add_subcommand(std::string(def.name));
-    for (const auto& option : def.options) add_defined_option(*sub, option);
-    sub->description(std::string(def.about));
-  }
+  for_each_tool([&](const auto& tool) {
+    auto* sub = top.add_subcommand(std::string(tool.subcommand));
+    for (const auto& field : tool.fields) add_field_option(*sub, field);
+    sub->description(std::string(tool.about));
+  });
 }
 
 std::unique_ptr<CLI::App> build_cli_command() {
@@ -403,17 +333,19 @@ std::expected<MainCommand, ParseExit> parse_command_line(const std::vector<std::
   }
   if (sub->get_name() == "serve") return read_serve_command(*sub);
 
-  const auto& definitions = subcommand_definitions();
-  for (std::size_t i = 0; i < definitions.size(); ++i) {
-    if (definitions[i].name != sub->get_name()) continue;
-    try {
-      return read_cli_command(i, Values(*sub, definitions[i]));
-    } catch (const MissingValue& e) {
-      return std::unexpected(ParseExit{
-          2, "", usage_failure_text(app.get(), "the following required argument was not provided: " + e.id)});
-    }
+  std::optional<CliCommand> command;
+  try {
+    find_tool([&](const auto& tool) {
+      if (tool.subcommand != sub->get_name()) return false;
+      command = CliCommand(read_record(*sub, tool));
+      return true;
+    });
+  } catch (const MissingValue& e) {
+    return std::unexpected(ParseExit{
+        2, "", usage_failure_text(app.get(), "the following required argument was not provided: " + e.id)});
   }
-  return std::unexpected(ParseExit{2, "", top_help(*app)});
+  if (!command) return std::unexpected(ParseExit{2, "", top_help(*app)});
+  return std::move(*command);
 }
 
 }  // namespace tavoro

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/functions.hpp"
+#include "tools/dispatch.hpp"
 
 namespace tavoro {
 

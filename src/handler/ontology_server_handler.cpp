@@ -7,7 +7,7 @@
 
 #include "mcp/request_ticket.hpp"
 #include "tools/catalogue.hpp"
-#include "tools/functions.hpp"
+#include "tools/dispatch.hpp"
 
 namespace tavoro {
 

@@ -89,7 +89,7 @@ TEST(ParseToolCall, MessagesForEveryFailure) {
 
 TEST(DeserializeToolArgs, DefaultsAndValues) {
   auto decode = [](const char* json) {
-    return deserialize_tool_args<FindAxioms>(JsonValue::parse(json).get<JsonObject>());
+    return deserialize_tool_args<FindAxioms>(JsonValue::parse(json).get_ref<const JsonObject&>());
   };
   auto defaults = decode(R"({"owl_file_path":"a","pattern":"","Limit":5})");
   ASSERT_TRUE(defaults);

@@ -1,4 +1,7 @@
-// The argument records of the twelve tools, and their decoding from a JSON arguments object.
+// The argument records of the twelve tools, and the decoding of one JSON value into one record field.
+//
+// A call's arguments arrive as the MCP layer's own JSON value and are decoded from it in place: the tools read the
+// same value type, so nothing is written out and read back on the way.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "mcp/records.hpp"
 
 namespace tavoro {
 
-// The JSON reader's object: one value per key, keys in ascending byte order.
-using JsonValue = nlohmann::json;
-using JsonObject = nlohmann::json::object_t;
+// The MCP layer's JSON value. Its objects hold one value per key (a repeated key keeps the value written last) in
+// the order the client wrote them; the decoding walks them in ascending byte order of keys.
+using JsonValue = mcp::Json;
+using JsonObject = mcp::Json::object_t;
 
 struct AddAxiom {
   std::string owl_file_path;
@@ -75,10 +79,17 @@ struct DecodeError {
   std::string message;
 };
 
-// Decodes the arguments object into record R: members in key order, the first undecodable value stops the walk,
-// unknown keys are ignored, then defaults are applied and the first missing required field is reported.
-template <class R>
-std::expected<R, DecodeError> deserialize_tool_args(JsonObject args);
+// One value into a field of its kind; a text or list of texts is moved out of the value.
+std::expected<void, DecodeError> decode_value(JsonValue& value, std::string& field);
+std::expected<void, DecodeError> decode_value(JsonValue& value, std::vector<std::string>& field);
+std::expected<void, DecodeError> decode_value(JsonValue& value, std::uint64_t& field);
+std::expected<void, DecodeError> decode_value(JsonValue& value, bool& field);
+std::expected<void, DecodeError> decode_value(JsonValue& value, std::optional<std::string>& field);
+
+// The members of an object in ascending byte order of their keys.
+std::vector<JsonObject::value_type*> members_in_key_order(JsonObject& object);
+// The message of a required field that the arguments leave out.
+DecodeError missing_field(std::string_view name);
 
 // How a JSON value is described in decoding messages ("integer `5`", "string \"x\"", "sequence", ...).
 std::string describe_json_value(const JsonValue& value);

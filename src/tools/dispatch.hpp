@@ -1,47 +1,44 @@
-// One typed tool call (OntologyTools), the error of a failed call (ToolCallError), and the dispatch by tool name.
+// A tools/call request into one typed call (OntologyTools), and a typed call to its tool function; both by the
+// tools' descriptions (tool_table.hpp).
 #pragma once
 
-#include <array>
 #include <expected>
-#include <string>
-#include <string_view>
-#include <variant>
+#include <vector>
 
-#include "mcp/errors.hpp"
 #include "mcp/records.hpp"
-#include "ontology/error.hpp"
-#include "tools/args.hpp"
+#include "tools/tool_call_error.hpp"
+#include "tools/tool_table.hpp"
 
 namespace tavoro {
 
-using OntologyTools = std::variant<AddAxiom, AddAxioms, RemoveAxiom, FindAxioms, GetAllAxioms, AddPrefix,
-                                   OntologyMetadata, GetLabelsForIri, SetOntologyIri, TestQuality, TestPitfalls,
-                                   SparqlQuery>;
+// Decodes the arguments object into record R: members in ascending byte order of keys, the first undecodable value
+// stops the walk, unknown keys are ignored; then the first required field that was not given is reported. The
+// fields left out keep the record's defaults.
+template <class R>
+std::expected<R, DecodeError> deserialize_tool_args(JsonObject args) {
+  const auto& fields = tool_description<R>().fields;
+  R record{};
+  std::vector<bool> given(fields.size(), false);
+  for (auto* member : members_in_key_order(args)) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (member->first != fields[i].name) continue;
+      auto decoded =
+          std::visit([&](auto field) { return decode_value(member->second, record.*field); }, fields[i].member);
+      if (!decoded) return std::unexpected(std::move(decoded.error()));
+      given[i] = true;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!given[i] && required_in_call(field_kind(fields[i]))) return std::unexpected(missing_field(fields[i].name));
+  }
+  return record;
+}
 
-// The twelve tool names, in the order of OntologyTools.
-inline constexpr std::array<std::string_view, 12> tool_names = {
-    "add_axiom",         "add_axioms",         "remove_axiom",     "find_axioms",
-    "get_all_axioms",    "add_prefix",         "ontology_metadata", "get_labels_for_iri",
-    "set_ontology_iri",  "test_quality",       "test_pitfalls",    "sparql_query"};
-
-// A failed tool call; its message is all that the client or the command-line user reads.
-class ToolCallError {
- public:
-  static ToolCallError invalid_arguments(mcp::ToolError e) { return ToolCallError(std::move(e.message)); }
-  static ToolCallError decoding(DecodeError e) { return ToolCallError(std::move(e.message)); }
-  static ToolCallError unknown_tool(std::string_view name) { return ToolCallError("Unknown tool: " + std::string(name)); }
-  static ToolCallError ontology(const OntologyError& e) { return ToolCallError(e.display()); }
-
-  const std::string& message() const { return message_; }
-
- private:
-  explicit ToolCallError(std::string message) : message_(std::move(message)) {}
-  std::string message_;
-};
-
-ToolCallError invalid_tool_arguments_error(std::string_view tool_name, std::string_view message);
-
-// Matches the name against the twelve tools and decodes the arguments into that tool's record.
+// Matches the name against the twelve tools and decodes the arguments, in place, into that tool's record.
 std::expected<OntologyTools, ToolCallError> parse_tool_call(mcp::CallToolRequestParams request);
+
+// Runs the tool function of whichever record the call holds.
+Task<ToolResult> run_tool(SharedManager manager, OntologyTools call);
 
 }  // namespace tavoro

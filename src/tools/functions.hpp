@@ -12,7 +12,7 @@
 #include "ontology/manager.hpp"
 #include "pitfalls/scan.hpp"
 #include "tools/args.hpp"
-#include "tools/dispatch.hpp"
+#include "tools/tool_call_error.hpp"
 
 namespace tavoro {
 
@@ -53,8 +53,5 @@ Task<ToolResult> run_set_ontology_iri(SharedManager manager, SetOntologyIri args
 Task<ToolResult> run_test_quality(SharedManager manager, TestQuality args);
 Task<ToolResult> run_test_pitfalls(SharedManager manager, TestPitfalls args);
 Task<ToolResult> run_sparql_query(SharedManager manager, SparqlQuery args);
-
-// Runs the tool function of whichever record the call holds.
-Task<ToolResult> run_tool(SharedManager manager, OntologyTools call);
 
 }  // namespace tavoro

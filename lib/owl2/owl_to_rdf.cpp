@@ -26,10 +26,12 @@ struct StrHash {
 
 using G = RdfOutGraph;
 
-// The entities whose kind the reverse mapping reads from their typing: properties and datatypes. Classes and
-// individuals read back as what they are from where they stand.
+// The entities whose kind the reverse mapping reads from their typing: properties, datatypes, and the classes of
+// equivalence axioms (two untyped IRIs said equivalent could as well be datatypes). Other classes and individuals
+// read back as what they are from where they stand.
 struct TypedSignature {
-  boost::unordered_flat_set<std::string_view, StrHash, std::equal_to<>> object, data, annotation, datatype;
+  boost::unordered_flat_set<std::string_view, StrHash, std::equal_to<>> object, data, annotation, datatype,
+      equivalent_class;
 };
 
 template <class T> struct IsVector : std::false_type {};
@@ -87,6 +89,9 @@ class Builder {
     TypedSignature used, declared;
     for (std::size_t k = static_cast<std::size_t>(ComponentKind::OntologyAnnotation); k < component_kind_count; ++k)
       for (const auto& c : index.by_kind[k]) collect_signature(c, used);
+    for (const auto& c : index.of(ComponentKind::EquivalentClasses))
+      for (const auto& operand : std::get<EquivalentClasses>(c.component).classes)
+        if (const auto* named = std::get_if<Class>(&operand.v)) used.equivalent_class.insert(named->iri.str());
     auto declared_in = [&](ComponentKind kind, auto& set) {
       for (const auto& c : index.of(kind))
         std::visit([&](const auto& d) {
@@ -97,6 +102,7 @@ class Builder {
     declared_in(ComponentKind::DeclareDataProperty, declared.data);
     declared_in(ComponentKind::DeclareAnnotationProperty, declared.annotation);
     declared_in(ComponentKind::DeclareDatatype, declared.datatype);
+    declared_in(ComponentKind::DeclareClass, declared.equivalent_class);
     // A property used as two kinds at once (which OWL 2 DL forbids) reads back as one of them whatever is
     // declared; it is left as it stands.
     auto punned = [&](std::string_view text) {
@@ -114,6 +120,9 @@ class Builder {
     type_each(used.annotation, declared.annotation, V::owl_AnnotationProperty, is_reserved_iri);
     type_each(used.datatype, declared.datatype, V::rdfs_Datatype,
               [](std::string_view text) { return builtin_datatype(text) || is_reserved_iri(text); });
+    type_each(used.equivalent_class, declared.equivalent_class, V::owl_Class, [](std::string_view text) {
+      return text == OWL2_NS_OWL "Thing" || text == OWL2_NS_OWL "Nothing";
+    });
   }
 
   void component(const AnnotatedComponent& ac) {

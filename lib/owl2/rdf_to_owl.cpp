@@ -82,6 +82,7 @@ enum Flag : std::uint16_t {
   kShared = 512,      // a blank node that is the object of more than one triple
   kSeenAsObject = 1024,
   kInProgress = 2048,
+  kClassPosition = 4096,  // an IRI where only a class may stand: the class of rdf:type, a side of rdfs:subClassOf
 };
 
 struct Key3 {
@@ -361,6 +362,21 @@ struct RdfToOwlMapper::Graph {
     return PropKind::Unknown;
   }
 
+  // Whether a term is known to stand for a class expression: a blank node, the top or bottom class, or an IRI typed
+  // as a class or used where only a class may stand.
+  bool known_class(std::uint32_t t) const {
+    return is_blank(t) || has_flag(t, kClass | kClassPosition) || t == id(V::owl_Thing) || t == id(V::owl_Nothing);
+  }
+
+  bool is_class_range(std::uint32_t range) const { return (is_blank(range) || is_iri(range)) && !is_data_range(range); }
+  bool has_class_range(std::uint32_t p) const {
+    for (const auto& e : of(p))
+      if (e.p == id(V::rdfs_range) && is_class_range(e.o)) return true;
+    return false;
+  }
+
+  bool typed_both_ways(std::uint32_t p) const { return has_flag(p, kObject) && has_flag(p, kData); }
+
   bool annotation_predicate(std::uint32_t p) const {
     return is_iri(p) && (!(flags[p] & kReserved) || (flags[p] & kAnnotation));
   }
@@ -517,10 +533,11 @@ struct RdfToOwlMapper::Graph {
   }
 
   // Whether a restriction on `p` with filler `filler` is about data values.
+  // A property typed both ways is read by its filler.
   bool data_restriction(std::uint32_t p, std::uint32_t filler) const {
     PropKind k = kind(p);
     if (k == PropKind::Data) return true;
-    if (k == PropKind::Object) return false;
+    if (k == PropKind::Object && !typed_both_ways(p)) return false;
     return is_data_range(filler);
   }
 
@@ -816,7 +833,12 @@ struct RdfToOwlMapper::Graph {
         if (is_iri(t.s)) flags[t.s] |= kObject;
         if (is_iri(t.o)) flags[t.o] |= kObject;
       }
+      if (t.p == id(V::rdfs_subClassOf) || t.p == id(V::owl_disjointWith)) {
+        if (is_iri(t.s)) flags[t.s] |= kClassPosition;
+        if (is_iri(t.o)) flags[t.o] |= kClassPosition;
+      }
       if (t.p != id(V::rdf_type)) continue;
+      if (is_iri(t.o) && !(flags[t.o] & kReserved)) flags[t.o] |= kClassPosition;
       if (is_blank(t.s) && is_structural_type(t.o)) flags[t.s] |= kStructural;
       switch (static_cast<V>(t.o)) {
         case V::owl_Class: case V::rdfs_Class: flags[t.s] |= kClass; break;
@@ -838,7 +860,7 @@ struct RdfToOwlMapper::Graph {
     // An untyped property whose range is a class (not a data range) is an object property, in its assertions too.
     for (const auto& t : triples)
       if (t.p == id(V::rdfs_range) && is_iri(t.s) && !(flags[t.s] & (kObject | kData | kAnnotation | kReserved)) &&
-          (is_blank(t.o) || is_iri(t.o)) && !is_data_range(t.o))
+          is_class_range(t.o))
         flags[t.s] |= kObject;
     // A document that types no ontology node but imports names its ontology by the subject of owl:imports.
     if (ontology == kNone)
@@ -950,7 +972,7 @@ struct RdfToOwlMapper::Graph {
       // The OWL 1 vocabulary that still says what an entity is: an RDFS class is a class; a transitive, symmetric
       // or inverse-functional property can only be an object property.
       case V::rdfs_Class:
-        if (!(flags[t.s] & kReserved) && !has(t.s, V::rdf_type, id(V::owl_Class)))
+        if (!has(t.s, V::rdf_type, id(V::owl_Class)))
           emit_for(t, DeclareClass{Class{iri(t.s)}});
         break;
       case V::owl_TransitiveProperty:
@@ -1009,7 +1031,8 @@ struct RdfToOwlMapper::Graph {
         std::uint32_t m = one(n, V::owl_members);
         auto items = m == kNone ? std::nullopt : list(m);
         if (!items) return;
-        if (kind_of_group(*items) == PropKind::Data) {
+        // A group that nothing types is read as data properties.
+        if (PropKind k = kind_of_group(*items); k == PropKind::Data || k == PropKind::Unknown) {
           if (auto ps = dps(*items)) emit(DisjointDataProperties{std::move(*ps)}, annotations_of(n));
         } else if (auto ps = opes(*items)) {
           emit(DisjointObjectProperties{std::move(*ps)}, annotations_of(n));
@@ -1184,9 +1207,13 @@ struct RdfToOwlMapper::Graph {
     }
   }
 
+  // An untyped built-in property is read as the untyped properties of the document are: an object property when
+  // its range is a class, an annotation property otherwise.
   void map_domain(const Triple& t) {
     PropKind k = kind(t.s);
-    if (k == PropKind::Unknown && is_iri(t.s) && is_iri(t.o) && !(flags[t.s] & kReserved)) k = PropKind::Annotation;
+    if (k == PropKind::Unknown && is_iri(t.s) && (flags[t.s] & kReserved) && has_class_range(t.s))
+      k = PropKind::Object;
+    if (k == PropKind::Unknown && is_iri(t.s) && is_iri(t.o)) k = PropKind::Annotation;
     switch (k) {
       case PropKind::Annotation:
         if (is_iri(t.s) && is_iri(t.o)) emit_for(t, AnnotationPropertyDomain{AnnotationProperty{iri(t.s)}, iri(t.o)});
@@ -1208,7 +1235,7 @@ struct RdfToOwlMapper::Graph {
 
   void map_range(const Triple& t) {
     PropKind k = kind(t.s);
-    if (k == PropKind::Unknown) k = is_data_range(t.o) ? PropKind::Data : PropKind::Object;
+    if (k == PropKind::Unknown || typed_both_ways(t.s)) k = is_data_range(t.o) ? PropKind::Data : PropKind::Object;
     switch (k) {
       case PropKind::Annotation:
         if (is_iri(t.s) && is_iri(t.o)) emit_for(t, AnnotationPropertyRange{AnnotationProperty{iri(t.s)}, iri(t.o)});
@@ -1268,6 +1295,8 @@ struct RdfToOwlMapper::Graph {
           if (is_iri(t.s) && r) emit_for(t, DatatypeDefinition{Datatype{iri(t.s)}, std::move(*r)});
           return;
         }
+        // Two IRIs that nothing types could as well be datatypes: the triple says nothing.
+        if (!known_class(t.s) && !known_class(t.o)) return;
         auto a = class_expression(t.s), b = class_expression(t.o);
         if (a && b && !(*a == *b)) emit_symmetric(t, EquivalentClasses{{*a, *b}}, EquivalentClasses{{*b, *a}});
         return;
@@ -1333,12 +1362,13 @@ struct RdfToOwlMapper::Graph {
         auto items = list(t.o);
         if (!cls || !items) return;
         HasKey key{std::move(*cls), {}, {}};
+        // A key property that nothing types is a data property, as in the groups of disjoint properties.
         for (auto i : *items) {
-          if (kind(i) == PropKind::Data) {
-            if (auto d = dp(i)) key.data_properties.push_back(*d);
+          if (kind(i) == PropKind::Object) {
+            if (auto o = ope(i)) key.object_properties.push_back(std::move(*o));
             else return;
-          } else if (auto o = ope(i)) {
-            key.object_properties.push_back(std::move(*o));
+          } else if (auto d = dp(i)) {
+            key.data_properties.push_back(*d);
           } else {
             return;
           }

@@ -1,3 +1,5 @@
+// Interning the terms of a graph as its triples come, and freezing it into a subject index by one counting sort over
+// the subjects' numbers.
 #include "owl2/rdf_graph_index.hpp"
 
 #include <algorithm>

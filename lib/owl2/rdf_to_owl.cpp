@@ -1,3 +1,6 @@
+// The reverse mapping, from an RDF graph to OWL 2 components. The graph index (terms, triples, each subject's
+// triples) is built in rdf_graph_index.cpp; this file holds only what the triples mean: the typing of each term,
+// then one pass that maps each triple and marks the triples it used.
 #include "owl2/rdf_to_owl.hpp"
 
 #include <algorithm>
@@ -132,16 +135,17 @@ class Mapping {
   std::string_view text_of(std::uint32_t t) const { return graph.term(t).value; }
 
   std::span<const GraphEdge> edges_of(std::uint32_t subject) const { return graph.edges_of(subject); }
-  std::uint32_t object_of(std::uint32_t s, V p) const {
-    if (is_blank(s)) visited.push_back(s);
-    for (const auto& e : edges_of(s))
-      if (e.predicate == id(p)) return e.object;
+  // The object of the first triple (subject, predicate, _), or kNoTerm. A blank subject counts as looked at.
+  std::uint32_t object_of(std::uint32_t subject, V predicate) const {
+    if (is_blank(subject)) visited.push_back(subject);
+    for (const auto& e : edges_of(subject))
+      if (e.predicate == id(predicate)) return e.object;
     return kNoTerm;
   }
-  bool has_triple(std::uint32_t s, V p, std::uint32_t o) const {
-    if (is_blank(s)) visited.push_back(s);
-    for (const auto& e : edges_of(s))
-      if (e.predicate == id(p) && e.object == o) return true;
+  bool has_triple(std::uint32_t subject, V predicate, std::uint32_t object) const {
+    if (is_blank(subject)) visited.push_back(subject);
+    for (const auto& e : edges_of(subject))
+      if (e.predicate == id(predicate) && e.object == object) return true;
     return false;
   }
 

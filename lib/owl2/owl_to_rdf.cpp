@@ -130,15 +130,15 @@ class Builder {
 
   void header(const ComponentIndex& index) {
     const auto& ids = index.of(ComponentKind::OntologyID);
-    const auto& ann = index.of(ComponentKind::OntologyAnnotation);
-    const auto& imp = index.of(ComponentKind::Import);
-    if (ids.empty() && ann.empty() && imp.empty()) return;
+    const auto& annotations = index.of(ComponentKind::OntologyAnnotation);
+    const auto& imports = index.of(ComponentKind::Import);
+    if (ids.empty() && annotations.empty() && imports.empty()) return;
     const OntologyID* oid = ids.empty() ? nullptr : &std::get<OntologyID>(ids.front().component);
     std::uint32_t o = oid && oid->iri ? iri(*oid->iri) : blank();
     add(o, vocabulary(V::rdf_type), vocabulary(V::owl_Ontology));
     if (oid && oid->iri && oid->version_iri) add(o, vocabulary(V::owl_versionIRI), iri(*oid->version_iri));
-    for (const auto& c : imp) add(o, vocabulary(V::owl_imports), iri(std::get<Import>(c.component).iri));
-    for (const auto& c : ann) {
+    for (const auto& c : imports) add(o, vocabulary(V::owl_imports), iri(std::get<Import>(c.component).iri));
+    for (const auto& c : annotations) {
       const Annotation& a = std::get<OntologyAnnotation>(c.component).annotation;
       annotation(o, a);
     }
@@ -182,7 +182,9 @@ class Builder {
     return RdfOutGraph::kLiteral | static_cast<std::uint32_t>(graph_.literals.size() - 1);
   }
 
-  void add(std::uint32_t s, std::uint32_t p, std::uint32_t o) { graph_.triples.push_back(RdfOutGraph::Triple{s, p, o}); }
+  void add(std::uint32_t s, std::uint32_t p, std::uint32_t o) {
+    graph_.triples.push_back(RdfOutGraph::Triple{s, p, o});
+  }
 
   template <class It, class F>
   std::uint32_t list(It begin, It end, F&& f) {
@@ -430,15 +432,25 @@ class Builder {
   void axiom(const Import&) {}
 
   void axiom(const DeclareClass& d) { main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_Class)); }
-  void axiom(const DeclareObjectProperty& d) { main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_ObjectProperty)); }
+  void axiom(const DeclareObjectProperty& d) {
+    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_ObjectProperty));
+  }
   void axiom(const DeclareAnnotationProperty& d) {
     main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_AnnotationProperty));
   }
-  void axiom(const DeclareDataProperty& d) { main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_DatatypeProperty)); }
-  void axiom(const DeclareNamedIndividual& d) { main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_NamedIndividual)); }
-  void axiom(const DeclareDatatype& d) { main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::rdfs_Datatype)); }
+  void axiom(const DeclareDataProperty& d) {
+    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_DatatypeProperty));
+  }
+  void axiom(const DeclareNamedIndividual& d) {
+    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_NamedIndividual));
+  }
+  void axiom(const DeclareDatatype& d) {
+    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::rdfs_Datatype));
+  }
 
-  void axiom(const SubClassOf& x) { main(class_expression(x.sub), vocabulary(V::rdfs_subClassOf), class_expression(x.sup)); }
+  void axiom(const SubClassOf& x) {
+    main(class_expression(x.sub), vocabulary(V::rdfs_subClassOf), class_expression(x.sup));
+  }
 
   // Pairs of consecutive members, one triple each.
   template <class T, class F>
@@ -460,9 +472,12 @@ class Builder {
     pairwise(x.classes, V::owl_equivalentClass, [&](const ClassExpression& c) { return class_expression(c); });
   }
   void axiom(const DisjointClasses& x) {
-    nary(x.classes, V::owl_disjointWith, V::owl_AllDisjointClasses, [&](const ClassExpression& c) { return class_expression(c); });
+    nary(x.classes, V::owl_disjointWith, V::owl_AllDisjointClasses,
+         [&](const ClassExpression& c) { return class_expression(c); });
   }
-  void axiom(const DisjointUnion& x) { main(iri(x.cls.iri), vocabulary(V::owl_disjointUnionOf), class_expression_list(x.classes)); }
+  void axiom(const DisjointUnion& x) {
+    main(iri(x.cls.iri), vocabulary(V::owl_disjointUnionOf), class_expression_list(x.classes));
+  }
 
   void axiom(const SubObjectPropertyOf& x) {
     if (const auto* chain = std::get_if<ObjectPropertyChain>(&x.sub)) {
@@ -470,47 +485,75 @@ class Builder {
            list(chain->properties, [&](const ObjectPropertyExpression& p) { return object_property_expression(p); }));
       return;
     }
-    main(object_property_expression(std::get<ObjectPropertyExpression>(x.sub)), vocabulary(V::rdfs_subPropertyOf), object_property_expression(x.sup));
+    main(object_property_expression(std::get<ObjectPropertyExpression>(x.sub)), vocabulary(V::rdfs_subPropertyOf),
+         object_property_expression(x.sup));
   }
   void axiom(const EquivalentObjectProperties& x) {
-    pairwise(x.properties, V::owl_equivalentProperty, [&](const ObjectPropertyExpression& p) { return object_property_expression(p); });
+    pairwise(x.properties, V::owl_equivalentProperty,
+             [&](const ObjectPropertyExpression& p) { return object_property_expression(p); });
   }
   void axiom(const DisjointObjectProperties& x) {
     nary(x.properties, V::owl_propertyDisjointWith, V::owl_AllDisjointProperties,
          [&](const ObjectPropertyExpression& p) { return object_property_expression(p); });
   }
-  void axiom(const InverseObjectProperties& x) { main(object_property_expression(x.first), vocabulary(V::owl_inverseOf), object_property_expression(x.second)); }
-  void axiom(const ObjectPropertyDomain& x) { main(object_property_expression(x.property), vocabulary(V::rdfs_domain), class_expression(x.domain)); }
-  void axiom(const ObjectPropertyRange& x) { main(object_property_expression(x.property), vocabulary(V::rdfs_range), class_expression(x.range)); }
+  void axiom(const InverseObjectProperties& x) {
+    main(object_property_expression(x.first), vocabulary(V::owl_inverseOf), object_property_expression(x.second));
+  }
+  void axiom(const ObjectPropertyDomain& x) {
+    main(object_property_expression(x.property), vocabulary(V::rdfs_domain), class_expression(x.domain));
+  }
+  void axiom(const ObjectPropertyRange& x) {
+    main(object_property_expression(x.property), vocabulary(V::rdfs_range), class_expression(x.range));
+  }
   void characteristic(std::uint32_t p, V type) { main(p, vocabulary(V::rdf_type), vocabulary(type)); }
-  void axiom(const FunctionalObjectProperty& x) { characteristic(object_property_expression(x.property), V::owl_FunctionalProperty); }
+  void axiom(const FunctionalObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_FunctionalProperty);
+  }
   void axiom(const InverseFunctionalObjectProperty& x) {
     characteristic(object_property_expression(x.property), V::owl_InverseFunctionalProperty);
   }
-  void axiom(const ReflexiveObjectProperty& x) { characteristic(object_property_expression(x.property), V::owl_ReflexiveProperty); }
-  void axiom(const IrreflexiveObjectProperty& x) { characteristic(object_property_expression(x.property), V::owl_IrreflexiveProperty); }
-  void axiom(const SymmetricObjectProperty& x) { characteristic(object_property_expression(x.property), V::owl_SymmetricProperty); }
-  void axiom(const AsymmetricObjectProperty& x) { characteristic(object_property_expression(x.property), V::owl_AsymmetricProperty); }
-  void axiom(const TransitiveObjectProperty& x) { characteristic(object_property_expression(x.property), V::owl_TransitiveProperty); }
+  void axiom(const ReflexiveObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_ReflexiveProperty);
+  }
+  void axiom(const IrreflexiveObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_IrreflexiveProperty);
+  }
+  void axiom(const SymmetricObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_SymmetricProperty);
+  }
+  void axiom(const AsymmetricObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_AsymmetricProperty);
+  }
+  void axiom(const TransitiveObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_TransitiveProperty);
+  }
 
-  std::uint32_t dp(const DataProperty& p) { return iri(p.iri); }
-  void axiom(const SubDataPropertyOf& x) { main(dp(x.sub), vocabulary(V::rdfs_subPropertyOf), dp(x.sup)); }
+  std::uint32_t data_property(const DataProperty& p) { return iri(p.iri); }
+  void axiom(const SubDataPropertyOf& x) {
+    main(data_property(x.sub), vocabulary(V::rdfs_subPropertyOf), data_property(x.sup));
+  }
   void axiom(const EquivalentDataProperties& x) {
-    pairwise(x.properties, V::owl_equivalentProperty, [&](const DataProperty& p) { return dp(p); });
+    pairwise(x.properties, V::owl_equivalentProperty, [&](const DataProperty& p) { return data_property(p); });
   }
   void axiom(const DisjointDataProperties& x) {
     nary(x.properties, V::owl_propertyDisjointWith, V::owl_AllDisjointProperties,
-         [&](const DataProperty& p) { return dp(p); });
+         [&](const DataProperty& p) { return data_property(p); });
   }
-  void axiom(const DataPropertyDomain& x) { main(dp(x.property), vocabulary(V::rdfs_domain), class_expression(x.domain)); }
-  void axiom(const DataPropertyRange& x) { main(dp(x.property), vocabulary(V::rdfs_range), data_range(x.range)); }
-  void axiom(const FunctionalDataProperty& x) { characteristic(dp(x.property), V::owl_FunctionalProperty); }
-  void axiom(const DatatypeDefinition& x) { main(iri(x.datatype.iri), vocabulary(V::owl_equivalentClass), data_range(x.range)); }
+  void axiom(const DataPropertyDomain& x) {
+    main(data_property(x.property), vocabulary(V::rdfs_domain), class_expression(x.domain));
+  }
+  void axiom(const DataPropertyRange& x) {
+    main(data_property(x.property), vocabulary(V::rdfs_range), data_range(x.range));
+  }
+  void axiom(const FunctionalDataProperty& x) { characteristic(data_property(x.property), V::owl_FunctionalProperty); }
+  void axiom(const DatatypeDefinition& x) {
+    main(iri(x.datatype.iri), vocabulary(V::owl_equivalentClass), data_range(x.range));
+  }
 
   void axiom(const HasKey& x) {
     std::vector<std::uint32_t> keys;
     for (const auto& p : x.object_properties) keys.push_back(object_property_expression(p));
-    for (const auto& p : x.data_properties) keys.push_back(dp(p));
+    for (const auto& p : x.data_properties) keys.push_back(data_property(p));
     std::uint32_t c = class_expression(x.cls);
     main(c, vocabulary(V::owl_hasKey), list(keys, [](std::uint32_t t) { return t; }));
   }
@@ -521,7 +564,9 @@ class Builder {
   void axiom(const DifferentIndividuals& x) {
     nary(x.individuals, V::owl_differentFrom, V::owl_AllDifferent, [&](const Individual& i) { return individual(i); });
   }
-  void axiom(const ClassAssertion& x) { main(individual(x.individual), vocabulary(V::rdf_type), class_expression(x.cls)); }
+  void axiom(const ClassAssertion& x) {
+    main(individual(x.individual), vocabulary(V::rdf_type), class_expression(x.cls));
+  }
   void axiom(const ObjectPropertyAssertion& x) {
     if (const auto* inv = std::get_if<ObjectInverseOf>(&x.property)) {
       main(individual(x.to), iri(inv->property.iri), individual(x.from));
@@ -539,9 +584,9 @@ class Builder {
   void axiom(const NegativeObjectPropertyAssertion& x) {
     negative(individual(x.from), object_property_expression(x.property), V::owl_targetIndividual, individual(x.to));
   }
-  void axiom(const DataPropertyAssertion& x) { main(individual(x.from), dp(x.property), literal(x.to)); }
+  void axiom(const DataPropertyAssertion& x) { main(individual(x.from), data_property(x.property), literal(x.to)); }
   void axiom(const NegativeDataPropertyAssertion& x) {
-    negative(individual(x.from), dp(x.property), V::owl_targetValue, literal(x.to));
+    negative(individual(x.from), data_property(x.property), V::owl_targetValue, literal(x.to));
   }
 
   void axiom(const AnnotationAssertion& x) {
@@ -552,7 +597,9 @@ class Builder {
   void axiom(const SubAnnotationPropertyOf& x) {
     main(iri(x.sub.iri), vocabulary(V::rdfs_subPropertyOf), iri(x.sup.iri));
   }
-  void axiom(const AnnotationPropertyDomain& x) { main(iri(x.property.iri), vocabulary(V::rdfs_domain), iri(x.domain)); }
+  void axiom(const AnnotationPropertyDomain& x) {
+    main(iri(x.property.iri), vocabulary(V::rdfs_domain), iri(x.domain));
+  }
   void axiom(const AnnotationPropertyRange& x) { main(iri(x.property.iri), vocabulary(V::rdfs_range), iri(x.range)); }
 
   // ---- rules ----------------------------------------------------------------------------------------------------
@@ -562,11 +609,11 @@ class Builder {
     if (variables_.insert(t).second) add(t, vocabulary(V::rdf_type), vocabulary(V::swrl_Variable));
     return t;
   }
-  std::uint32_t i_arg(const IArgument& a) {
+  std::uint32_t individual_argument(const IArgument& a) {
     if (const auto* x = std::get_if<Variable>(&a)) return variable(*x);
     return individual(std::get<Individual>(a));
   }
-  std::uint32_t d_arg(const DArgument& a) {
+  std::uint32_t data_argument(const DArgument& a) {
     if (const auto* x = std::get_if<Variable>(&a)) return variable(*x);
     return literal(std::get<Literal>(a));
   }
@@ -578,45 +625,45 @@ class Builder {
   std::uint32_t atom_of(const ClassAtom& a) {
     std::uint32_t b = atom_node(V::swrl_ClassAtom);
     add(b, vocabulary(V::swrl_classPredicate), class_expression(a.cls));
-    add(b, vocabulary(V::swrl_argument1), i_arg(a.arg));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.arg));
     return b;
   }
   std::uint32_t atom_of(const DataRangeAtom& a) {
     std::uint32_t b = atom_node(V::swrl_DataRangeAtom);
     add(b, vocabulary(V::swrl_dataRange), data_range(a.range));
-    add(b, vocabulary(V::swrl_argument1), d_arg(a.arg));
+    add(b, vocabulary(V::swrl_argument1), data_argument(a.arg));
     return b;
   }
   std::uint32_t atom_of(const ObjectPropertyAtom& a) {
     std::uint32_t b = atom_node(V::swrl_IndividualPropertyAtom);
     add(b, vocabulary(V::swrl_propertyPredicate), object_property_expression(a.property));
-    add(b, vocabulary(V::swrl_argument1), i_arg(a.first));
-    add(b, vocabulary(V::swrl_argument2), i_arg(a.second));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.first));
+    add(b, vocabulary(V::swrl_argument2), individual_argument(a.second));
     return b;
   }
   std::uint32_t atom_of(const DataPropertyAtom& a) {
     std::uint32_t b = atom_node(V::swrl_DatavaluedPropertyAtom);
-    add(b, vocabulary(V::swrl_propertyPredicate), dp(a.property));
-    add(b, vocabulary(V::swrl_argument1), i_arg(a.first));
-    add(b, vocabulary(V::swrl_argument2), d_arg(a.second));
+    add(b, vocabulary(V::swrl_propertyPredicate), data_property(a.property));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.first));
+    add(b, vocabulary(V::swrl_argument2), data_argument(a.second));
     return b;
   }
   std::uint32_t atom_of(const BuiltInAtom& a) {
     std::uint32_t b = atom_node(V::swrl_BuiltinAtom);
     add(b, vocabulary(V::swrl_builtin), iri(a.predicate));
-    add(b, vocabulary(V::swrl_arguments), list(a.args, [&](const DArgument& x) { return d_arg(x); }));
+    add(b, vocabulary(V::swrl_arguments), list(a.args, [&](const DArgument& x) { return data_argument(x); }));
     return b;
   }
   std::uint32_t atom_of(const SameIndividualAtom& a) {
     std::uint32_t b = atom_node(V::swrl_SameIndividualAtom);
-    add(b, vocabulary(V::swrl_argument1), i_arg(a.first));
-    add(b, vocabulary(V::swrl_argument2), i_arg(a.second));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.first));
+    add(b, vocabulary(V::swrl_argument2), individual_argument(a.second));
     return b;
   }
   std::uint32_t atom_of(const DifferentIndividualsAtom& a) {
     std::uint32_t b = atom_node(V::swrl_DifferentIndividualsAtom);
-    add(b, vocabulary(V::swrl_argument1), i_arg(a.first));
-    add(b, vocabulary(V::swrl_argument2), i_arg(a.second));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.first));
+    add(b, vocabulary(V::swrl_argument2), individual_argument(a.second));
     return b;
   }
   std::uint32_t atoms(const std::vector<Atom>& items) {

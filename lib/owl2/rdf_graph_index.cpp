@@ -48,7 +48,8 @@ std::uint32_t GraphIndexBuilder::intern_iri(std::string_view text) {
   const std::size_t before = graph_.terms_.size();
   std::uint32_t id = intern_in(iri_ids_, text, rdf::TermKind::Iri);
   // A namespace with a space in it makes IRIs no document may hold; the first one met is reported.
-  if (graph_.terms_.size() != before && !invalid_iri_ && !rdf::is_valid_iri_text(text)) invalid_iri_ = std::string(text);
+  if (graph_.terms_.size() != before && !invalid_iri_ && !rdf::is_valid_iri_text(text))
+    invalid_iri_ = std::string(text);
   return id;
 }
 

@@ -286,9 +286,11 @@ class Mapping {
     if (d > 64) return false;
     if (is_iri(t)) return (flags[t] & (kDatatype | kBuiltinDatatype)) != 0;
     if (!is_blank(t)) return false;
-    if (has_triple(t, V::rdf_type, id(V::rdfs_Datatype)) || has_triple(t, V::rdf_type, id(V::owl_DataRange))) return true;
+    if (has_triple(t, V::rdf_type, id(V::rdfs_Datatype)) || has_triple(t, V::rdf_type, id(V::owl_DataRange)))
+      return true;
     if (object_of(t, V::owl_datatypeComplementOf) != kNoTerm || object_of(t, V::owl_onDatatype) != kNoTerm) return true;
-    if (has_triple(t, V::rdf_type, id(V::owl_Class)) || has_triple(t, V::rdf_type, id(V::owl_Restriction))) return false;
+    if (has_triple(t, V::rdf_type, id(V::owl_Class)) || has_triple(t, V::rdf_type, id(V::owl_Restriction)))
+      return false;
     if (std::uint32_t l = object_of(t, V::owl_oneOf); l != kNoTerm) {
       auto items = list(l);
       return items && !items->empty() && is_literal(items->front());
@@ -630,10 +632,13 @@ class Mapping {
     std::vector<Annotation> out;
     note(node);
     for (const auto& e : edges_of(node)) {
-      if (!annotation_predicate(e.predicate) || property_kind(e.predicate) == PropertyKind::Object || property_kind(e.predicate) == PropertyKind::Data) continue;
+      if (!annotation_predicate(e.predicate) || property_kind(e.predicate) == PropertyKind::Object ||
+          property_kind(e.predicate) == PropertyKind::Data)
+        continue;
       auto v = annotation_value(e.object);
       if (!v) continue;
-      out.push_back(Annotation{AnnotationProperty{iri(e.predicate)}, std::move(*v), reified(node, e.predicate, e.object)});
+      out.push_back(
+          Annotation{AnnotationProperty{iri(e.predicate)}, std::move(*v), reified(node, e.predicate, e.object)});
     }
     return out;
   }
@@ -669,9 +674,9 @@ class Mapping {
   // A symmetric binary axiom stated in both directions ("a owl:inverseOf b" and "b owl:inverseOf a") is one axiom.
   // A thing equivalent or the same to itself says nothing, and has no OWL 2 form.
   void emit_symmetric(const GraphTriple& t, Component c, Component reversed) {
-    if (t.subject == t.object && (std::holds_alternative<EquivalentClasses>(c) || std::holds_alternative<SameIndividual>(c) ||
-                       std::holds_alternative<EquivalentObjectProperties>(c) ||
-                       std::holds_alternative<EquivalentDataProperties>(c)))
+    if (t.subject == t.object &&
+        (std::holds_alternative<EquivalentClasses>(c) || std::holds_alternative<SameIndividual>(c) ||
+         std::holds_alternative<EquivalentObjectProperties>(c) || std::holds_alternative<EquivalentDataProperties>(c)))
       return;
     emit_for(t, std::move(c), &reversed);
   }
@@ -730,8 +735,8 @@ class Mapping {
     }
     // An untyped property whose range is a class (not a data range) is an object property, in its assertions too.
     for (const auto& t : triples)
-      if (t.predicate == id(V::rdfs_range) && is_iri(t.subject) && !(flags[t.subject] & (kObject | kData | kAnnotation | kReserved)) &&
-          is_class_range(t.object))
+      if (t.predicate == id(V::rdfs_range) && is_iri(t.subject) &&
+          !(flags[t.subject] & (kObject | kData | kAnnotation | kReserved)) && is_class_range(t.object))
         flags[t.subject] |= kObject;
     // A document that types no ontology node but imports names its ontology by the subject of owl:imports.
     if (ontology == kNoTerm)
@@ -762,7 +767,8 @@ class Mapping {
       if (p == kNoTerm || o == kNoTerm) continue;
       reifiers[TripleKey{t.object, p, o}].push_back(t.subject);
       if (is_blank(t.object) || is_blank(o))
-        loose_reifiers[TripleKey{is_blank(t.object) ? kNoTerm : t.object, p, is_blank(o) ? kNoTerm : o}].push_back(t.subject);
+        loose_reifiers[TripleKey{is_blank(t.object) ? kNoTerm : t.object, p, is_blank(o) ? kNoTerm : o}].push_back(
+            t.subject);
     }
   }
 
@@ -772,12 +778,14 @@ class Mapping {
     boost::unordered_flat_set<std::uint32_t> arguments;
     for (std::size_t i = 0; i < triples.size(); ++i) {
       const GraphTriple& t = triples[i];
-      if (used[i] && (t.predicate == id(V::swrl_argument1) || t.predicate == id(V::swrl_argument2) || t.predicate == id(V::rdf_first)))
+      if (used[i] && (t.predicate == id(V::swrl_argument1) || t.predicate == id(V::swrl_argument2) ||
+                      t.predicate == id(V::rdf_first)))
         arguments.insert(t.object);
     }
     for (std::size_t i = 0; i < triples.size(); ++i) {
       const GraphTriple& t = triples[i];
-      if (t.predicate == id(V::rdf_type) && t.object == id(V::swrl_Variable) && arguments.contains(t.subject)) used[i] = 1;
+      if (t.predicate == id(V::rdf_type) && t.object == id(V::swrl_Variable) && arguments.contains(t.subject))
+        used[i] = 1;
     }
   }
 
@@ -786,14 +794,17 @@ class Mapping {
   void keep_leftover_literal_triples() {
     for (std::size_t i = 0; i < triples.size(); ++i) {
       const GraphTriple& t = triples[i];
-      if (used[i] || !is_iri(t.predicate) || !is_literal(t.object) || t.subject == ontology || t.predicate == id(V::rdf_type)) continue;
+      if (used[i] || !is_iri(t.predicate) || !is_literal(t.object) || t.subject == ontology ||
+          t.predicate == id(V::rdf_type))
+        continue;
       AnnotationSubject subject;
       if (is_iri(t.subject)) subject = iri(t.subject);
       else if (is_blank(t.subject) && !(flags[t.subject] & kStructural)) subject = anonymous(t.subject);
       else continue;
       current = i;
       visited.clear();
-      emit(AnnotationAssertion{std::move(subject), AnnotationProperty{iri(t.predicate)}, AnnotationValue{literal(t.object)}});
+      emit(AnnotationAssertion{std::move(subject), AnnotationProperty{iri(t.predicate)},
+                               AnnotationValue{literal(t.object)}});
     }
   }
 
@@ -812,7 +823,8 @@ class Mapping {
     for (std::size_t k = 0; k < edges.size(); ++k) {
       const GraphEdge& e = edges[k];
       std::uint8_t& mark = used[positions[k]];
-      if ((e.predicate == id(V::rdf_type) && e.object == id(V::owl_Ontology)) || (e.predicate == id(V::owl_versionIRI) && is_iri(e.object))) {
+      if ((e.predicate == id(V::rdf_type) && e.object == id(V::owl_Ontology)) ||
+          (e.predicate == id(V::owl_versionIRI) && is_iri(e.object))) {
         mark = 1;
         continue;
       }
@@ -823,10 +835,13 @@ class Mapping {
         }
         continue;
       }
-      if (!annotation_predicate(e.predicate) || property_kind(e.predicate) == PropertyKind::Object || property_kind(e.predicate) == PropertyKind::Data) continue;
+      if (!annotation_predicate(e.predicate) || property_kind(e.predicate) == PropertyKind::Object ||
+          property_kind(e.predicate) == PropertyKind::Data)
+        continue;
       auto v = annotation_value(e.object);
       if (!v) continue;
-      emit(OntologyAnnotation{Annotation{AnnotationProperty{iri(e.predicate)}, std::move(*v), reified(ontology, e.predicate, e.object)}});
+      emit(OntologyAnnotation{
+          Annotation{AnnotationProperty{iri(e.predicate)}, std::move(*v), reified(ontology, e.predicate, e.object)}});
       mark = 1;
     }
   }
@@ -865,7 +880,8 @@ class Mapping {
     if (auto p = object_property_expression(t.subject)) emit_for(t, T{std::move(*p)});
   }
 
-  std::optional<std::vector<ObjectPropertyExpression>> object_property_expressions(const std::vector<std::uint32_t>& items) {
+  std::optional<std::vector<ObjectPropertyExpression>> object_property_expressions(
+      const std::vector<std::uint32_t>& items) {
     std::vector<ObjectPropertyExpression> out;
     for (auto i : items) {
       auto p = object_property_expression(i);
@@ -924,7 +940,8 @@ class Mapping {
         std::uint32_t p = object_of(n, V::owl_assertionProperty);
         if (!from || p == kNoTerm) return;
         if (std::uint32_t v = object_of(n, V::owl_targetValue); is_literal(v)) {
-          if (auto d = data_property(p)) emit(NegativeDataPropertyAssertion{*d, std::move(*from), literal(v)}, annotations_of(n));
+          if (auto d = data_property(p))
+            emit(NegativeDataPropertyAssertion{*d, std::move(*from), literal(v)}, annotations_of(n));
         } else if (auto to = individual(object_of(n, V::owl_targetIndividual))) {
           if (auto o = object_property_expression(p))
             emit(NegativeObjectPropertyAssertion{std::move(*o), std::move(*from), std::move(*to)}, annotations_of(n));
@@ -1048,8 +1065,8 @@ class Mapping {
     }
     // Built-in vocabulary types nothing, but for the top and bottom classes and a built-in IRI outside the
     // mapping's own terms that the document types as a class (rdf:Bag, say).
-    if (is_iri(t.object) && (flags[t.object] & kReserved) && t.object != id(V::owl_Thing) && t.object != id(V::owl_Nothing) &&
-        !(t.object >= vocabulary_size && (flags[t.object] & kClass)))
+    if (is_iri(t.object) && (flags[t.object] & kReserved) && t.object != id(V::owl_Thing) &&
+        t.object != id(V::owl_Nothing) && !(t.object >= vocabulary_size && (flags[t.object] & kClass)))
       return;
     if (is_literal(t.object) || t.subject == ontology || has_flag(t.subject, kStructural)) return;
     auto c = class_expression(t.object);
@@ -1061,7 +1078,8 @@ class Mapping {
   void map_sub_property(const GraphTriple& t) {
     PropertyKind k = property_kind(t.subject);
     if (k == PropertyKind::Unknown) k = property_kind(t.object);
-    if (k == PropertyKind::Unknown && is_iri(t.subject) && is_iri(t.object) && !(flags[t.subject] & kReserved)) k = PropertyKind::Annotation;
+    if (k == PropertyKind::Unknown && is_iri(t.subject) && is_iri(t.object) && !(flags[t.subject] & kReserved))
+      k = PropertyKind::Annotation;
     switch (k) {
       case PropertyKind::Data: {
         auto a = data_property(t.subject), b = data_property(t.object);
@@ -1089,7 +1107,8 @@ class Mapping {
     if (k == PropertyKind::Unknown && is_iri(t.subject) && is_iri(t.object)) k = PropertyKind::Annotation;
     switch (k) {
       case PropertyKind::Annotation:
-        if (is_iri(t.subject) && is_iri(t.object)) emit_for(t, AnnotationPropertyDomain{AnnotationProperty{iri(t.subject)}, iri(t.object)});
+        if (is_iri(t.subject) && is_iri(t.object))
+          emit_for(t, AnnotationPropertyDomain{AnnotationProperty{iri(t.subject)}, iri(t.object)});
         return;
       case PropertyKind::Data: {
         auto d = data_property(t.subject);
@@ -1108,10 +1127,12 @@ class Mapping {
 
   void map_range(const GraphTriple& t) {
     PropertyKind k = property_kind(t.subject);
-    if (k == PropertyKind::Unknown || typed_both_ways(t.subject)) k = is_data_range(t.object) ? PropertyKind::Data : PropertyKind::Object;
+    if (k == PropertyKind::Unknown || typed_both_ways(t.subject))
+      k = is_data_range(t.object) ? PropertyKind::Data : PropertyKind::Object;
     switch (k) {
       case PropertyKind::Annotation:
-        if (is_iri(t.subject) && is_iri(t.object)) emit_for(t, AnnotationPropertyRange{AnnotationProperty{iri(t.subject)}, iri(t.object)});
+        if (is_iri(t.subject) && is_iri(t.object))
+          emit_for(t, AnnotationPropertyRange{AnnotationProperty{iri(t.subject)}, iri(t.object)});
         return;
       case PropertyKind::Data: {
         auto d = data_property(t.subject);
@@ -1130,7 +1151,9 @@ class Mapping {
 
   void map_assertion(const GraphTriple& t) {
     // Built-in predicates say nothing here, except the annotation properties and the top and bottom properties.
-    if (!is_iri(t.predicate) || ((flags[t.predicate] & kReserved) && !(flags[t.predicate] & (kAnnotation | kObject | kData)))) return;
+    if (!is_iri(t.predicate) ||
+        ((flags[t.predicate] & kReserved) && !(flags[t.predicate] & (kAnnotation | kObject | kData))))
+      return;
     if (is_blank(t.subject) && (flags[t.subject] & kStructural)) return;
     if (t.subject == ontology) return;  // ontology annotations come from the header
     // A property typed both ways asserts data values with literals and individuals otherwise.
@@ -1143,7 +1166,8 @@ class Mapping {
       return;
     }
     if (k == PropertyKind::Data && is_literal(t.object)) {
-      if (auto from = individual(t.subject)) emit_for(t, DataPropertyAssertion{DataProperty{iri(t.predicate)}, std::move(*from), literal(t.object)});
+      if (auto from = individual(t.subject))
+        emit_for(t, DataPropertyAssertion{DataProperty{iri(t.predicate)}, std::move(*from), literal(t.object)});
       return;
     }
     AnnotationSubject subject;

@@ -99,6 +99,7 @@ class Mapping {
     used.assign(triples.size(), 0);
     iris.resize(graph.term_count());
     type_terms(top_properties);
+    visited.clear();  // the typing looks at reification nodes but uses none of them
   }
 
   ComponentSet run();

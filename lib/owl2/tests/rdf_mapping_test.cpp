@@ -353,6 +353,13 @@ TEST(ReverseMapping, CountsTheTriplesItLeavesUnused) {
       {"ex:A owl:disjointUnionOf _:l . _:l rdf:first ex:B .", 2},
       // An equivalence of two IRIs that nothing types maps to nothing.
       {"ex:A owl:equivalentClass ex:B .", 1},
+      // A reification of a triple the graph does not hold annotates nothing, in a graph with a header or without.
+      {"_:z owl:annotatedSource ex:A . _:z owl:annotatedProperty rdfs:label . _:z owl:annotatedTarget \"x\" .\n"
+       "_:z rdfs:comment \"orphan\" .",
+       4},
+      {"ex:o rdf:type owl:Ontology . _:z owl:annotatedSource ex:A . _:z owl:annotatedProperty rdfs:label .\n"
+       "_:z owl:annotatedTarget \"x\" .",
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.triples);

@@ -19,17 +19,17 @@ using namespace rdfvocab;
 
 namespace {
 
-struct StrHash {
+struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return hash_iri_text(s); }
 };
 
-using G = RdfOutGraph;
-
-// The entities whose kind the reverse mapping reads from their typing: properties and datatypes. Classes and
-// individuals read back as what they are from where they stand.
+// The entities whose kind the reverse mapping reads from their typing: properties, datatypes, and the classes of
+// equivalence axioms (two untyped IRIs said equivalent could as well be datatypes). Other classes and individuals
+// read back as what they are from where they stand.
 struct TypedSignature {
-  boost::unordered_flat_set<std::string_view, StrHash, std::equal_to<>> object, data, annotation, datatype;
+  boost::unordered_flat_set<std::string_view, TextHash, std::equal_to<>> object, data, annotation, datatype,
+      equivalent_class;
 };
 
 template <class T> struct IsVector : std::false_type {};
@@ -76,8 +76,8 @@ bool builtin_datatype(std::string_view iri) {
 
 class Builder {
  public:
-  explicit Builder(G& g) : g_(g) {
-    g_.iris.reserve(4096);
+  explicit Builder(RdfOutGraph& graph) : graph_(graph) {
+    graph_.iris.reserve(4096);
     for (auto text : vocabulary_iris) iri(text);
   }
 
@@ -87,6 +87,9 @@ class Builder {
     TypedSignature used, declared;
     for (std::size_t k = static_cast<std::size_t>(ComponentKind::OntologyAnnotation); k < component_kind_count; ++k)
       for (const auto& c : index.by_kind[k]) collect_signature(c, used);
+    for (const auto& c : index.of(ComponentKind::EquivalentClasses))
+      for (const auto& operand : std::get<EquivalentClasses>(c.component).classes)
+        if (const auto* named = std::get_if<Class>(&operand.v)) used.equivalent_class.insert(named->iri.str());
     auto declared_in = [&](ComponentKind kind, auto& set) {
       for (const auto& c : index.of(kind))
         std::visit([&](const auto& d) {
@@ -97,6 +100,7 @@ class Builder {
     declared_in(ComponentKind::DeclareDataProperty, declared.data);
     declared_in(ComponentKind::DeclareAnnotationProperty, declared.annotation);
     declared_in(ComponentKind::DeclareDatatype, declared.datatype);
+    declared_in(ComponentKind::DeclareClass, declared.equivalent_class);
     // A property used as two kinds at once (which OWL 2 DL forbids) reads back as one of them whatever is
     // declared; it is left as it stands.
     auto punned = [&](std::string_view text) {
@@ -107,41 +111,44 @@ class Builder {
       for (auto text : uses)
         if (!decls.contains(text) && !skip(text) && !punned(text)) missing.push_back(text);
       std::sort(missing.begin(), missing.end());  // a stable document for one ontology
-      for (auto text : missing) add(iri(text), v(V::rdf_type), v(type));
+      for (auto text : missing) add(iri(text), vocabulary(V::rdf_type), vocabulary(type));
     };
     type_each(used.object, declared.object, V::owl_ObjectProperty, is_reserved_iri);
     type_each(used.data, declared.data, V::owl_DatatypeProperty, is_reserved_iri);
     type_each(used.annotation, declared.annotation, V::owl_AnnotationProperty, is_reserved_iri);
     type_each(used.datatype, declared.datatype, V::rdfs_Datatype,
               [](std::string_view text) { return builtin_datatype(text) || is_reserved_iri(text); });
+    type_each(used.equivalent_class, declared.equivalent_class, V::owl_Class, [](std::string_view text) {
+      return text == OWL2_NS_OWL "Thing" || text == OWL2_NS_OWL "Nothing";
+    });
   }
 
   void component(const AnnotatedComponent& ac) {
-    anns_ = &ac.annotations;
+    annotations_ = &ac.annotations;
     std::visit([&](const auto& c) { axiom(c); }, ac.component);
   }
 
   void header(const ComponentIndex& index) {
     const auto& ids = index.of(ComponentKind::OntologyID);
-    const auto& ann = index.of(ComponentKind::OntologyAnnotation);
-    const auto& imp = index.of(ComponentKind::Import);
-    if (ids.empty() && ann.empty() && imp.empty()) return;
+    const auto& annotations = index.of(ComponentKind::OntologyAnnotation);
+    const auto& imports = index.of(ComponentKind::Import);
+    if (ids.empty() && annotations.empty() && imports.empty()) return;
     const OntologyID* oid = ids.empty() ? nullptr : &std::get<OntologyID>(ids.front().component);
     std::uint32_t o = oid && oid->iri ? iri(*oid->iri) : blank();
-    add(o, v(V::rdf_type), v(V::owl_Ontology));
-    if (oid && oid->iri && oid->version_iri) add(o, v(V::owl_versionIRI), iri(*oid->version_iri));
-    for (const auto& c : imp) add(o, v(V::owl_imports), iri(std::get<Import>(c.component).iri));
-    for (const auto& c : ann) {
+    add(o, vocabulary(V::rdf_type), vocabulary(V::owl_Ontology));
+    if (oid && oid->iri && oid->version_iri) add(o, vocabulary(V::owl_versionIRI), iri(*oid->version_iri));
+    for (const auto& c : imports) add(o, vocabulary(V::owl_imports), iri(std::get<Import>(c.component).iri));
+    for (const auto& c : annotations) {
       const Annotation& a = std::get<OntologyAnnotation>(c.component).annotation;
       annotation(o, a);
     }
   }
 
  private:
-  G& g_;
-  const std::vector<Annotation>* anns_ = nullptr;
-  boost::unordered_flat_map<std::string_view, std::uint32_t, StrHash, std::equal_to<>> iri_ids_;
-  boost::unordered_flat_map<std::string_view, std::uint32_t, StrHash, std::equal_to<>> anon_ids_;
+  RdfOutGraph& graph_;
+  const std::vector<Annotation>* annotations_ = nullptr;
+  boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> iri_ids_;
+  boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> anonymous_ids_;
   boost::unordered_flat_set<std::uint32_t> variables_;
 
   // ---- terms ----------------------------------------------------------------------------------------------------
@@ -149,44 +156,46 @@ class Builder {
   std::uint32_t iri(std::string_view text) {
     auto [it, fresh] = iri_ids_.try_emplace(text, 0);
     if (fresh) {
-      it->second = static_cast<std::uint32_t>(g_.iris.size());
-      g_.iris.push_back(text);
+      it->second = static_cast<std::uint32_t>(graph_.iris.size());
+      graph_.iris.push_back(text);
     }
-    return G::kIri | it->second;
+    return RdfOutGraph::kIri | it->second;
   }
   std::uint32_t iri(const Iri& i) { return iri(i.str()); }
-  static std::uint32_t v(V x) { return G::kIri | id(x); }
-  std::uint32_t blank() { return G::kBlank | g_.blank_count++; }
-  std::uint32_t lit(const Literal& l) {
-    G::Lit out{l.text, l.lang, {}};
+  static std::uint32_t vocabulary(V x) { return RdfOutGraph::kIri | id(x); }
+  std::uint32_t blank() { return RdfOutGraph::kBlank | graph_.blank_count++; }
+  std::uint32_t literal(const Literal& l) {
+    RdfOutGraph::Lit out{l.text, l.lang, {}};
     if (l.lang.empty() && l.datatype) out.datatype = l.datatype->iri.str();
-    g_.literals.push_back(out);
-    return G::kLiteral | static_cast<std::uint32_t>(g_.literals.size() - 1);
+    graph_.literals.push_back(out);
+    return RdfOutGraph::kLiteral | static_cast<std::uint32_t>(graph_.literals.size() - 1);
   }
   std::uint32_t typed(std::string text, V datatype) {
-    g_.owned.push_back(std::move(text));
-    g_.literals.push_back(G::Lit{g_.owned.back(), {}, vocabulary_iris[id(datatype)]});
-    return G::kLiteral | static_cast<std::uint32_t>(g_.literals.size() - 1);
+    graph_.owned.push_back(std::move(text));
+    graph_.literals.push_back(RdfOutGraph::Lit{graph_.owned.back(), {}, vocabulary_iris[id(datatype)]});
+    return RdfOutGraph::kLiteral | static_cast<std::uint32_t>(graph_.literals.size() - 1);
   }
   std::uint32_t count(std::uint32_t n) {
-    g_.literals.push_back(G::Lit{{}, {}, text(V::xsd_nonNegativeInteger)});
-    g_.owned.push_back(std::to_string(n));
-    g_.literals.back().text = g_.owned.back();
-    return G::kLiteral | static_cast<std::uint32_t>(g_.literals.size() - 1);
+    graph_.literals.push_back(RdfOutGraph::Lit{{}, {}, text(V::xsd_nonNegativeInteger)});
+    graph_.owned.push_back(std::to_string(n));
+    graph_.literals.back().text = graph_.owned.back();
+    return RdfOutGraph::kLiteral | static_cast<std::uint32_t>(graph_.literals.size() - 1);
   }
 
-  void add(std::uint32_t s, std::uint32_t p, std::uint32_t o) { g_.triples.push_back(G::Triple{s, p, o}); }
+  void add(std::uint32_t s, std::uint32_t p, std::uint32_t o) {
+    graph_.triples.push_back(RdfOutGraph::Triple{s, p, o});
+  }
 
   template <class It, class F>
   std::uint32_t list(It begin, It end, F&& f) {
-    if (begin == end) return v(V::rdf_nil);
+    if (begin == end) return vocabulary(V::rdf_nil);
     std::uint32_t head = blank();
     std::uint32_t cell = head;
     for (It it = begin; it != end;) {
-      add(cell, v(V::rdf_first), f(*it));
+      add(cell, vocabulary(V::rdf_first), f(*it));
       ++it;
-      std::uint32_t next = it == end ? v(V::rdf_nil) : blank();
-      add(cell, v(V::rdf_rest), next);
+      std::uint32_t next = it == end ? vocabulary(V::rdf_nil) : blank();
+      add(cell, vocabulary(V::rdf_rest), next);
       cell = next;
     }
     return head;
@@ -197,7 +206,7 @@ class Builder {
   }
 
   std::uint32_t anonymous(const AnonymousIndividual& a) {
-    auto [it, fresh] = anon_ids_.try_emplace(a.id, 0);
+    auto [it, fresh] = anonymous_ids_.try_emplace(a.id, 0);
     if (fresh) it->second = blank();
     return it->second;
   }
@@ -205,55 +214,55 @@ class Builder {
     if (const auto* n = std::get_if<NamedIndividual>(&i)) return iri(n->iri);
     return anonymous(std::get<AnonymousIndividual>(i));
   }
-  std::uint32_t ope(const ObjectPropertyExpression& p) {
+  std::uint32_t object_property_expression(const ObjectPropertyExpression& p) {
     if (const auto* n = std::get_if<ObjectProperty>(&p)) return iri(n->iri);
     std::uint32_t b = blank();
-    add(b, v(V::owl_inverseOf), iri(std::get<ObjectInverseOf>(p).property.iri));
+    add(b, vocabulary(V::owl_inverseOf), iri(std::get<ObjectInverseOf>(p).property.iri));
     return b;
   }
   std::uint32_t annotation_value(const AnnotationValue& val) {
     if (const auto* i = std::get_if<Iri>(&val)) return iri(*i);
-    if (const auto* l = std::get_if<Literal>(&val)) return lit(*l);
+    if (const auto* l = std::get_if<Literal>(&val)) return literal(*l);
     return anonymous(std::get<AnonymousIndividual>(val));
   }
 
   // ---- data ranges ----------------------------------------------------------------------------------------------
 
-  std::uint32_t dr(const DataRange& r) {
-    return std::visit([&](const auto& x) { return dr_of(x); }, r.v);
+  std::uint32_t data_range(const DataRange& r) {
+    return std::visit([&](const auto& x) { return data_range_of(x); }, r.v);
   }
-  std::uint32_t dr_of(const Datatype& d) { return iri(d.iri); }
+  std::uint32_t data_range_of(const Datatype& d) { return iri(d.iri); }
   std::uint32_t datatype_node() {
     std::uint32_t b = blank();
-    add(b, v(V::rdf_type), v(V::rdfs_Datatype));
+    add(b, vocabulary(V::rdf_type), vocabulary(V::rdfs_Datatype));
     return b;
   }
-  std::uint32_t dr_of(const DataIntersectionOf& x) {
+  std::uint32_t data_range_of(const DataIntersectionOf& x) {
     std::uint32_t b = datatype_node();
-    add(b, v(V::owl_intersectionOf), list(x.operands, [&](const DataRange& r) { return dr(r); }));
+    add(b, vocabulary(V::owl_intersectionOf), list(x.operands, [&](const DataRange& r) { return data_range(r); }));
     return b;
   }
-  std::uint32_t dr_of(const DataUnionOf& x) {
+  std::uint32_t data_range_of(const DataUnionOf& x) {
     std::uint32_t b = datatype_node();
-    add(b, v(V::owl_unionOf), list(x.operands, [&](const DataRange& r) { return dr(r); }));
+    add(b, vocabulary(V::owl_unionOf), list(x.operands, [&](const DataRange& r) { return data_range(r); }));
     return b;
   }
-  std::uint32_t dr_of(const DataComplementOf& x) {
+  std::uint32_t data_range_of(const DataComplementOf& x) {
     std::uint32_t b = datatype_node();
-    add(b, v(V::owl_datatypeComplementOf), dr(*x.operand));
+    add(b, vocabulary(V::owl_datatypeComplementOf), data_range(*x.operand));
     return b;
   }
-  std::uint32_t dr_of(const DataOneOf& x) {
+  std::uint32_t data_range_of(const DataOneOf& x) {
     std::uint32_t b = datatype_node();
-    add(b, v(V::owl_oneOf), list(x.literals, [&](const Literal& l) { return lit(l); }));
+    add(b, vocabulary(V::owl_oneOf), list(x.literals, [&](const Literal& l) { return literal(l); }));
     return b;
   }
-  std::uint32_t dr_of(const DatatypeRestriction& x) {
+  std::uint32_t data_range_of(const DatatypeRestriction& x) {
     std::uint32_t b = datatype_node();
-    add(b, v(V::owl_onDatatype), iri(x.datatype.iri));
-    add(b, v(V::owl_withRestrictions), list(x.restrictions, [&](const FacetRestriction& f) {
+    add(b, vocabulary(V::owl_onDatatype), iri(x.datatype.iri));
+    add(b, vocabulary(V::owl_withRestrictions), list(x.restrictions, [&](const FacetRestriction& f) {
           std::uint32_t n = blank();
-          add(n, iri(f.facet), lit(f.value));
+          add(n, iri(f.facet), literal(f.value));
           return n;
         }));
     return b;
@@ -261,125 +270,125 @@ class Builder {
 
   // ---- class expressions ----------------------------------------------------------------------------------------
 
-  std::uint32_t ce(const ClassExpression& c) {
-    return std::visit([&](const auto& x) { return ce_of(x); }, c.v);
+  std::uint32_t class_expression(const ClassExpression& c) {
+    return std::visit([&](const auto& x) { return class_expression_of(x); }, c.v);
   }
-  std::uint32_t ces(const std::vector<ClassExpression>& items) {
-    return list(items, [&](const ClassExpression& c) { return ce(c); });
+  std::uint32_t class_expression_list(const std::vector<ClassExpression>& items) {
+    return list(items, [&](const ClassExpression& c) { return class_expression(c); });
   }
   std::uint32_t class_node() {
     std::uint32_t b = blank();
-    add(b, v(V::rdf_type), v(V::owl_Class));
+    add(b, vocabulary(V::rdf_type), vocabulary(V::owl_Class));
     return b;
   }
   std::uint32_t restriction(std::uint32_t property) {
     std::uint32_t b = blank();
-    add(b, v(V::rdf_type), v(V::owl_Restriction));
-    add(b, v(V::owl_onProperty), property);
+    add(b, vocabulary(V::rdf_type), vocabulary(V::owl_Restriction));
+    add(b, vocabulary(V::owl_onProperty), property);
     return b;
   }
   std::uint32_t data_restriction(const std::vector<DataProperty>& props) {
     if (props.size() == 1) return restriction(iri(props.front().iri));
     std::uint32_t b = blank();
-    add(b, v(V::rdf_type), v(V::owl_Restriction));
-    add(b, v(V::owl_onProperties), list(props, [&](const DataProperty& p) { return iri(p.iri); }));
+    add(b, vocabulary(V::rdf_type), vocabulary(V::owl_Restriction));
+    add(b, vocabulary(V::owl_onProperties), list(props, [&](const DataProperty& p) { return iri(p.iri); }));
     return b;
   }
 
-  std::uint32_t ce_of(const Class& c) { return iri(c.iri); }
-  std::uint32_t ce_of(const ObjectIntersectionOf& x) {
+  std::uint32_t class_expression_of(const Class& c) { return iri(c.iri); }
+  std::uint32_t class_expression_of(const ObjectIntersectionOf& x) {
     std::uint32_t b = class_node();
-    add(b, v(V::owl_intersectionOf), ces(x.operands));
+    add(b, vocabulary(V::owl_intersectionOf), class_expression_list(x.operands));
     return b;
   }
-  std::uint32_t ce_of(const ObjectUnionOf& x) {
+  std::uint32_t class_expression_of(const ObjectUnionOf& x) {
     std::uint32_t b = class_node();
-    add(b, v(V::owl_unionOf), ces(x.operands));
+    add(b, vocabulary(V::owl_unionOf), class_expression_list(x.operands));
     return b;
   }
-  std::uint32_t ce_of(const ObjectComplementOf& x) {
+  std::uint32_t class_expression_of(const ObjectComplementOf& x) {
     std::uint32_t b = class_node();
-    add(b, v(V::owl_complementOf), ce(*x.operand));
+    add(b, vocabulary(V::owl_complementOf), class_expression(*x.operand));
     return b;
   }
-  std::uint32_t ce_of(const ObjectOneOf& x) {
+  std::uint32_t class_expression_of(const ObjectOneOf& x) {
     std::uint32_t b = class_node();
-    add(b, v(V::owl_oneOf), list(x.individuals, [&](const Individual& i) { return individual(i); }));
+    add(b, vocabulary(V::owl_oneOf), list(x.individuals, [&](const Individual& i) { return individual(i); }));
     return b;
   }
-  std::uint32_t ce_of(const ObjectSomeValuesFrom& x) {
-    std::uint32_t b = restriction(ope(x.property));
-    add(b, v(V::owl_someValuesFrom), ce(*x.filler));
+  std::uint32_t class_expression_of(const ObjectSomeValuesFrom& x) {
+    std::uint32_t b = restriction(object_property_expression(x.property));
+    add(b, vocabulary(V::owl_someValuesFrom), class_expression(*x.filler));
     return b;
   }
-  std::uint32_t ce_of(const ObjectAllValuesFrom& x) {
-    std::uint32_t b = restriction(ope(x.property));
-    add(b, v(V::owl_allValuesFrom), ce(*x.filler));
+  std::uint32_t class_expression_of(const ObjectAllValuesFrom& x) {
+    std::uint32_t b = restriction(object_property_expression(x.property));
+    add(b, vocabulary(V::owl_allValuesFrom), class_expression(*x.filler));
     return b;
   }
-  std::uint32_t ce_of(const ObjectHasValue& x) {
-    std::uint32_t b = restriction(ope(x.property));
-    add(b, v(V::owl_hasValue), individual(x.individual));
+  std::uint32_t class_expression_of(const ObjectHasValue& x) {
+    std::uint32_t b = restriction(object_property_expression(x.property));
+    add(b, vocabulary(V::owl_hasValue), individual(x.individual));
     return b;
   }
-  std::uint32_t ce_of(const ObjectHasSelf& x) {
-    std::uint32_t b = restriction(ope(x.property));
-    add(b, v(V::owl_hasSelf), typed("true", V::xsd_boolean));
+  std::uint32_t class_expression_of(const ObjectHasSelf& x) {
+    std::uint32_t b = restriction(object_property_expression(x.property));
+    add(b, vocabulary(V::owl_hasSelf), typed("true", V::xsd_boolean));
     return b;
   }
   template <class T>
   std::uint32_t object_cardinality(const T& x, V plain, V qualified) {
-    std::uint32_t b = restriction(ope(x.property));
+    std::uint32_t b = restriction(object_property_expression(x.property));
     if (x.filler) {
-      add(b, v(qualified), count(x.n));
-      add(b, v(V::owl_onClass), ce(**x.filler));
+      add(b, vocabulary(qualified), count(x.n));
+      add(b, vocabulary(V::owl_onClass), class_expression(**x.filler));
     } else {
-      add(b, v(plain), count(x.n));
+      add(b, vocabulary(plain), count(x.n));
     }
     return b;
   }
-  std::uint32_t ce_of(const ObjectMinCardinality& x) {
+  std::uint32_t class_expression_of(const ObjectMinCardinality& x) {
     return object_cardinality(x, V::owl_minCardinality, V::owl_minQualifiedCardinality);
   }
-  std::uint32_t ce_of(const ObjectMaxCardinality& x) {
+  std::uint32_t class_expression_of(const ObjectMaxCardinality& x) {
     return object_cardinality(x, V::owl_maxCardinality, V::owl_maxQualifiedCardinality);
   }
-  std::uint32_t ce_of(const ObjectExactCardinality& x) {
+  std::uint32_t class_expression_of(const ObjectExactCardinality& x) {
     return object_cardinality(x, V::owl_cardinality, V::owl_qualifiedCardinality);
   }
-  std::uint32_t ce_of(const DataSomeValuesFrom& x) {
+  std::uint32_t class_expression_of(const DataSomeValuesFrom& x) {
     std::uint32_t b = data_restriction(x.properties);
-    add(b, v(V::owl_someValuesFrom), dr(x.range));
+    add(b, vocabulary(V::owl_someValuesFrom), data_range(x.range));
     return b;
   }
-  std::uint32_t ce_of(const DataAllValuesFrom& x) {
+  std::uint32_t class_expression_of(const DataAllValuesFrom& x) {
     std::uint32_t b = data_restriction(x.properties);
-    add(b, v(V::owl_allValuesFrom), dr(x.range));
+    add(b, vocabulary(V::owl_allValuesFrom), data_range(x.range));
     return b;
   }
-  std::uint32_t ce_of(const DataHasValue& x) {
+  std::uint32_t class_expression_of(const DataHasValue& x) {
     std::uint32_t b = restriction(iri(x.property.iri));
-    add(b, v(V::owl_hasValue), lit(x.value));
+    add(b, vocabulary(V::owl_hasValue), literal(x.value));
     return b;
   }
   template <class T>
   std::uint32_t data_cardinality(const T& x, V plain, V qualified) {
     std::uint32_t b = restriction(iri(x.property.iri));
     if (x.range) {
-      add(b, v(qualified), count(x.n));
-      add(b, v(V::owl_onDataRange), dr(*x.range));
+      add(b, vocabulary(qualified), count(x.n));
+      add(b, vocabulary(V::owl_onDataRange), data_range(*x.range));
     } else {
-      add(b, v(plain), count(x.n));
+      add(b, vocabulary(plain), count(x.n));
     }
     return b;
   }
-  std::uint32_t ce_of(const DataMinCardinality& x) {
+  std::uint32_t class_expression_of(const DataMinCardinality& x) {
     return data_cardinality(x, V::owl_minCardinality, V::owl_minQualifiedCardinality);
   }
-  std::uint32_t ce_of(const DataMaxCardinality& x) {
+  std::uint32_t class_expression_of(const DataMaxCardinality& x) {
     return data_cardinality(x, V::owl_maxCardinality, V::owl_maxQualifiedCardinality);
   }
-  std::uint32_t ce_of(const DataExactCardinality& x) {
+  std::uint32_t class_expression_of(const DataExactCardinality& x) {
     return data_cardinality(x, V::owl_cardinality, V::owl_qualifiedCardinality);
   }
 
@@ -394,25 +403,25 @@ class Builder {
   }
   void reify(std::uint32_t s, std::uint32_t p, std::uint32_t o, V type, const std::vector<Annotation>& anns) {
     std::uint32_t r = blank();
-    add(r, v(V::rdf_type), v(type));
-    add(r, v(V::owl_annotatedSource), s);
-    add(r, v(V::owl_annotatedProperty), p);
-    add(r, v(V::owl_annotatedTarget), o);
+    add(r, vocabulary(V::rdf_type), vocabulary(type));
+    add(r, vocabulary(V::owl_annotatedSource), s);
+    add(r, vocabulary(V::owl_annotatedProperty), p);
+    add(r, vocabulary(V::owl_annotatedTarget), o);
     for (const auto& a : anns) annotation(r, a);
   }
   // The main triple of an axiom, reified when the axiom is annotated.
   void main(std::uint32_t s, std::uint32_t p, std::uint32_t o) {
     add(s, p, o);
-    if (!anns_->empty()) reify(s, p, o, V::owl_Axiom, *anns_);
+    if (!annotations_->empty()) reify(s, p, o, V::owl_Axiom, *annotations_);
   }
   // An axiom written as a node of its own: its annotations go on the node.
   std::uint32_t axiom_node(V type) {
     std::uint32_t b = blank();
-    add(b, v(V::rdf_type), v(type));
+    add(b, vocabulary(V::rdf_type), vocabulary(type));
     return b;
   }
   void annotate_node(std::uint32_t node) {
-    for (const auto& a : *anns_) annotation(node, a);
+    for (const auto& a : *annotations_) annotation(node, a);
   }
 
   // ---- axioms ---------------------------------------------------------------------------------------------------
@@ -422,90 +431,131 @@ class Builder {
   void axiom(const OntologyAnnotation&) {}
   void axiom(const Import&) {}
 
-  void axiom(const DeclareClass& d) { main(iri(d.entity.iri), v(V::rdf_type), v(V::owl_Class)); }
-  void axiom(const DeclareObjectProperty& d) { main(iri(d.entity.iri), v(V::rdf_type), v(V::owl_ObjectProperty)); }
-  void axiom(const DeclareAnnotationProperty& d) {
-    main(iri(d.entity.iri), v(V::rdf_type), v(V::owl_AnnotationProperty));
+  void axiom(const DeclareClass& d) { main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_Class)); }
+  void axiom(const DeclareObjectProperty& d) {
+    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_ObjectProperty));
   }
-  void axiom(const DeclareDataProperty& d) { main(iri(d.entity.iri), v(V::rdf_type), v(V::owl_DatatypeProperty)); }
-  void axiom(const DeclareNamedIndividual& d) { main(iri(d.entity.iri), v(V::rdf_type), v(V::owl_NamedIndividual)); }
-  void axiom(const DeclareDatatype& d) { main(iri(d.entity.iri), v(V::rdf_type), v(V::rdfs_Datatype)); }
+  void axiom(const DeclareAnnotationProperty& d) {
+    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_AnnotationProperty));
+  }
+  void axiom(const DeclareDataProperty& d) {
+    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_DatatypeProperty));
+  }
+  void axiom(const DeclareNamedIndividual& d) {
+    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_NamedIndividual));
+  }
+  void axiom(const DeclareDatatype& d) {
+    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::rdfs_Datatype));
+  }
 
-  void axiom(const SubClassOf& x) { main(ce(x.sub), v(V::rdfs_subClassOf), ce(x.sup)); }
+  void axiom(const SubClassOf& x) {
+    main(class_expression(x.sub), vocabulary(V::rdfs_subClassOf), class_expression(x.sup));
+  }
 
   // Pairs of consecutive members, one triple each.
   template <class T, class F>
   void pairwise(const std::vector<T>& items, V p, F&& term) {
-    for (std::size_t i = 0; i + 1 < items.size(); ++i) main(term(items[i]), v(p), term(items[i + 1]));
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) main(term(items[i]), vocabulary(p), term(items[i + 1]));
   }
   template <class T, class F>
   void nary(const std::vector<T>& items, V binary, V node_type, F&& term) {
     if (items.size() == 2) {
-      main(term(items[0]), v(binary), term(items[1]));
+      main(term(items[0]), vocabulary(binary), term(items[1]));
       return;
     }
     std::uint32_t b = axiom_node(node_type);
-    add(b, v(V::owl_members), list(items, term));
+    add(b, vocabulary(V::owl_members), list(items, term));
     annotate_node(b);
   }
 
   void axiom(const EquivalentClasses& x) {
-    pairwise(x.classes, V::owl_equivalentClass, [&](const ClassExpression& c) { return ce(c); });
+    pairwise(x.classes, V::owl_equivalentClass, [&](const ClassExpression& c) { return class_expression(c); });
   }
   void axiom(const DisjointClasses& x) {
-    nary(x.classes, V::owl_disjointWith, V::owl_AllDisjointClasses, [&](const ClassExpression& c) { return ce(c); });
+    nary(x.classes, V::owl_disjointWith, V::owl_AllDisjointClasses,
+         [&](const ClassExpression& c) { return class_expression(c); });
   }
-  void axiom(const DisjointUnion& x) { main(iri(x.cls.iri), v(V::owl_disjointUnionOf), ces(x.classes)); }
+  void axiom(const DisjointUnion& x) {
+    main(iri(x.cls.iri), vocabulary(V::owl_disjointUnionOf), class_expression_list(x.classes));
+  }
 
   void axiom(const SubObjectPropertyOf& x) {
     if (const auto* chain = std::get_if<ObjectPropertyChain>(&x.sub)) {
-      main(ope(x.sup), v(V::owl_propertyChainAxiom),
-           list(chain->properties, [&](const ObjectPropertyExpression& p) { return ope(p); }));
+      main(object_property_expression(x.sup), vocabulary(V::owl_propertyChainAxiom),
+           list(chain->properties, [&](const ObjectPropertyExpression& p) { return object_property_expression(p); }));
       return;
     }
-    main(ope(std::get<ObjectPropertyExpression>(x.sub)), v(V::rdfs_subPropertyOf), ope(x.sup));
+    main(object_property_expression(std::get<ObjectPropertyExpression>(x.sub)), vocabulary(V::rdfs_subPropertyOf),
+         object_property_expression(x.sup));
   }
   void axiom(const EquivalentObjectProperties& x) {
-    pairwise(x.properties, V::owl_equivalentProperty, [&](const ObjectPropertyExpression& p) { return ope(p); });
+    pairwise(x.properties, V::owl_equivalentProperty,
+             [&](const ObjectPropertyExpression& p) { return object_property_expression(p); });
   }
   void axiom(const DisjointObjectProperties& x) {
     nary(x.properties, V::owl_propertyDisjointWith, V::owl_AllDisjointProperties,
-         [&](const ObjectPropertyExpression& p) { return ope(p); });
+         [&](const ObjectPropertyExpression& p) { return object_property_expression(p); });
   }
-  void axiom(const InverseObjectProperties& x) { main(ope(x.first), v(V::owl_inverseOf), ope(x.second)); }
-  void axiom(const ObjectPropertyDomain& x) { main(ope(x.property), v(V::rdfs_domain), ce(x.domain)); }
-  void axiom(const ObjectPropertyRange& x) { main(ope(x.property), v(V::rdfs_range), ce(x.range)); }
-  void characteristic(std::uint32_t p, V type) { main(p, v(V::rdf_type), v(type)); }
-  void axiom(const FunctionalObjectProperty& x) { characteristic(ope(x.property), V::owl_FunctionalProperty); }
+  void axiom(const InverseObjectProperties& x) {
+    main(object_property_expression(x.first), vocabulary(V::owl_inverseOf), object_property_expression(x.second));
+  }
+  void axiom(const ObjectPropertyDomain& x) {
+    main(object_property_expression(x.property), vocabulary(V::rdfs_domain), class_expression(x.domain));
+  }
+  void axiom(const ObjectPropertyRange& x) {
+    main(object_property_expression(x.property), vocabulary(V::rdfs_range), class_expression(x.range));
+  }
+  void characteristic(std::uint32_t p, V type) { main(p, vocabulary(V::rdf_type), vocabulary(type)); }
+  void axiom(const FunctionalObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_FunctionalProperty);
+  }
   void axiom(const InverseFunctionalObjectProperty& x) {
-    characteristic(ope(x.property), V::owl_InverseFunctionalProperty);
+    characteristic(object_property_expression(x.property), V::owl_InverseFunctionalProperty);
   }
-  void axiom(const ReflexiveObjectProperty& x) { characteristic(ope(x.property), V::owl_ReflexiveProperty); }
-  void axiom(const IrreflexiveObjectProperty& x) { characteristic(ope(x.property), V::owl_IrreflexiveProperty); }
-  void axiom(const SymmetricObjectProperty& x) { characteristic(ope(x.property), V::owl_SymmetricProperty); }
-  void axiom(const AsymmetricObjectProperty& x) { characteristic(ope(x.property), V::owl_AsymmetricProperty); }
-  void axiom(const TransitiveObjectProperty& x) { characteristic(ope(x.property), V::owl_TransitiveProperty); }
+  void axiom(const ReflexiveObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_ReflexiveProperty);
+  }
+  void axiom(const IrreflexiveObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_IrreflexiveProperty);
+  }
+  void axiom(const SymmetricObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_SymmetricProperty);
+  }
+  void axiom(const AsymmetricObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_AsymmetricProperty);
+  }
+  void axiom(const TransitiveObjectProperty& x) {
+    characteristic(object_property_expression(x.property), V::owl_TransitiveProperty);
+  }
 
-  std::uint32_t dp(const DataProperty& p) { return iri(p.iri); }
-  void axiom(const SubDataPropertyOf& x) { main(dp(x.sub), v(V::rdfs_subPropertyOf), dp(x.sup)); }
+  std::uint32_t data_property(const DataProperty& p) { return iri(p.iri); }
+  void axiom(const SubDataPropertyOf& x) {
+    main(data_property(x.sub), vocabulary(V::rdfs_subPropertyOf), data_property(x.sup));
+  }
   void axiom(const EquivalentDataProperties& x) {
-    pairwise(x.properties, V::owl_equivalentProperty, [&](const DataProperty& p) { return dp(p); });
+    pairwise(x.properties, V::owl_equivalentProperty, [&](const DataProperty& p) { return data_property(p); });
   }
   void axiom(const DisjointDataProperties& x) {
     nary(x.properties, V::owl_propertyDisjointWith, V::owl_AllDisjointProperties,
-         [&](const DataProperty& p) { return dp(p); });
+         [&](const DataProperty& p) { return data_property(p); });
   }
-  void axiom(const DataPropertyDomain& x) { main(dp(x.property), v(V::rdfs_domain), ce(x.domain)); }
-  void axiom(const DataPropertyRange& x) { main(dp(x.property), v(V::rdfs_range), dr(x.range)); }
-  void axiom(const FunctionalDataProperty& x) { characteristic(dp(x.property), V::owl_FunctionalProperty); }
-  void axiom(const DatatypeDefinition& x) { main(iri(x.datatype.iri), v(V::owl_equivalentClass), dr(x.range)); }
+  void axiom(const DataPropertyDomain& x) {
+    main(data_property(x.property), vocabulary(V::rdfs_domain), class_expression(x.domain));
+  }
+  void axiom(const DataPropertyRange& x) {
+    main(data_property(x.property), vocabulary(V::rdfs_range), data_range(x.range));
+  }
+  void axiom(const FunctionalDataProperty& x) { characteristic(data_property(x.property), V::owl_FunctionalProperty); }
+  void axiom(const DatatypeDefinition& x) {
+    main(iri(x.datatype.iri), vocabulary(V::owl_equivalentClass), data_range(x.range));
+  }
 
   void axiom(const HasKey& x) {
     std::vector<std::uint32_t> keys;
-    for (const auto& p : x.object_properties) keys.push_back(ope(p));
-    for (const auto& p : x.data_properties) keys.push_back(dp(p));
-    std::uint32_t c = ce(x.cls);
-    main(c, v(V::owl_hasKey), list(keys, [](std::uint32_t t) { return t; }));
+    for (const auto& p : x.object_properties) keys.push_back(object_property_expression(p));
+    for (const auto& p : x.data_properties) keys.push_back(data_property(p));
+    std::uint32_t c = class_expression(x.cls);
+    main(c, vocabulary(V::owl_hasKey), list(keys, [](std::uint32_t t) { return t; }));
   }
 
   void axiom(const SameIndividual& x) {
@@ -514,27 +564,29 @@ class Builder {
   void axiom(const DifferentIndividuals& x) {
     nary(x.individuals, V::owl_differentFrom, V::owl_AllDifferent, [&](const Individual& i) { return individual(i); });
   }
-  void axiom(const ClassAssertion& x) { main(individual(x.individual), v(V::rdf_type), ce(x.cls)); }
+  void axiom(const ClassAssertion& x) {
+    main(individual(x.individual), vocabulary(V::rdf_type), class_expression(x.cls));
+  }
   void axiom(const ObjectPropertyAssertion& x) {
     if (const auto* inv = std::get_if<ObjectInverseOf>(&x.property)) {
       main(individual(x.to), iri(inv->property.iri), individual(x.from));
       return;
     }
-    main(individual(x.from), ope(x.property), individual(x.to));
+    main(individual(x.from), object_property_expression(x.property), individual(x.to));
   }
   void negative(std::uint32_t from, std::uint32_t p, V target, std::uint32_t to) {
     std::uint32_t b = axiom_node(V::owl_NegativePropertyAssertion);
-    add(b, v(V::owl_sourceIndividual), from);
-    add(b, v(V::owl_assertionProperty), p);
-    add(b, v(target), to);
+    add(b, vocabulary(V::owl_sourceIndividual), from);
+    add(b, vocabulary(V::owl_assertionProperty), p);
+    add(b, vocabulary(target), to);
     annotate_node(b);
   }
   void axiom(const NegativeObjectPropertyAssertion& x) {
-    negative(individual(x.from), ope(x.property), V::owl_targetIndividual, individual(x.to));
+    negative(individual(x.from), object_property_expression(x.property), V::owl_targetIndividual, individual(x.to));
   }
-  void axiom(const DataPropertyAssertion& x) { main(individual(x.from), dp(x.property), lit(x.to)); }
+  void axiom(const DataPropertyAssertion& x) { main(individual(x.from), data_property(x.property), literal(x.to)); }
   void axiom(const NegativeDataPropertyAssertion& x) {
-    negative(individual(x.from), dp(x.property), V::owl_targetValue, lit(x.to));
+    negative(individual(x.from), data_property(x.property), V::owl_targetValue, literal(x.to));
   }
 
   void axiom(const AnnotationAssertion& x) {
@@ -543,73 +595,75 @@ class Builder {
     main(s, iri(x.property.iri), annotation_value(x.value));
   }
   void axiom(const SubAnnotationPropertyOf& x) {
-    main(iri(x.sub.iri), v(V::rdfs_subPropertyOf), iri(x.sup.iri));
+    main(iri(x.sub.iri), vocabulary(V::rdfs_subPropertyOf), iri(x.sup.iri));
   }
-  void axiom(const AnnotationPropertyDomain& x) { main(iri(x.property.iri), v(V::rdfs_domain), iri(x.domain)); }
-  void axiom(const AnnotationPropertyRange& x) { main(iri(x.property.iri), v(V::rdfs_range), iri(x.range)); }
+  void axiom(const AnnotationPropertyDomain& x) {
+    main(iri(x.property.iri), vocabulary(V::rdfs_domain), iri(x.domain));
+  }
+  void axiom(const AnnotationPropertyRange& x) { main(iri(x.property.iri), vocabulary(V::rdfs_range), iri(x.range)); }
 
   // ---- rules ----------------------------------------------------------------------------------------------------
 
   std::uint32_t variable(const Variable& x) {
     std::uint32_t t = iri(x.iri);
-    if (variables_.insert(t).second) add(t, v(V::rdf_type), v(V::swrl_Variable));
+    if (variables_.insert(t).second) add(t, vocabulary(V::rdf_type), vocabulary(V::swrl_Variable));
     return t;
   }
-  std::uint32_t i_arg(const IArgument& a) {
+  std::uint32_t individual_argument(const IArgument& a) {
     if (const auto* x = std::get_if<Variable>(&a)) return variable(*x);
     return individual(std::get<Individual>(a));
   }
-  std::uint32_t d_arg(const DArgument& a) {
+  std::uint32_t data_argument(const DArgument& a) {
     if (const auto* x = std::get_if<Variable>(&a)) return variable(*x);
-    return lit(std::get<Literal>(a));
+    return literal(std::get<Literal>(a));
   }
   std::uint32_t atom_node(V type) {
     std::uint32_t b = blank();
-    add(b, v(V::rdf_type), v(type));
+    add(b, vocabulary(V::rdf_type), vocabulary(type));
     return b;
   }
   std::uint32_t atom_of(const ClassAtom& a) {
     std::uint32_t b = atom_node(V::swrl_ClassAtom);
-    add(b, v(V::swrl_classPredicate), ce(a.cls));
-    add(b, v(V::swrl_argument1), i_arg(a.arg));
+    add(b, vocabulary(V::swrl_classPredicate), class_expression(a.cls));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.arg));
     return b;
   }
   std::uint32_t atom_of(const DataRangeAtom& a) {
     std::uint32_t b = atom_node(V::swrl_DataRangeAtom);
-    add(b, v(V::swrl_dataRange), dr(a.range));
-    add(b, v(V::swrl_argument1), d_arg(a.arg));
+    add(b, vocabulary(V::swrl_dataRange), data_range(a.range));
+    add(b, vocabulary(V::swrl_argument1), data_argument(a.arg));
     return b;
   }
   std::uint32_t atom_of(const ObjectPropertyAtom& a) {
     std::uint32_t b = atom_node(V::swrl_IndividualPropertyAtom);
-    add(b, v(V::swrl_propertyPredicate), ope(a.property));
-    add(b, v(V::swrl_argument1), i_arg(a.first));
-    add(b, v(V::swrl_argument2), i_arg(a.second));
+    add(b, vocabulary(V::swrl_propertyPredicate), object_property_expression(a.property));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.first));
+    add(b, vocabulary(V::swrl_argument2), individual_argument(a.second));
     return b;
   }
   std::uint32_t atom_of(const DataPropertyAtom& a) {
     std::uint32_t b = atom_node(V::swrl_DatavaluedPropertyAtom);
-    add(b, v(V::swrl_propertyPredicate), dp(a.property));
-    add(b, v(V::swrl_argument1), i_arg(a.first));
-    add(b, v(V::swrl_argument2), d_arg(a.second));
+    add(b, vocabulary(V::swrl_propertyPredicate), data_property(a.property));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.first));
+    add(b, vocabulary(V::swrl_argument2), data_argument(a.second));
     return b;
   }
   std::uint32_t atom_of(const BuiltInAtom& a) {
     std::uint32_t b = atom_node(V::swrl_BuiltinAtom);
-    add(b, v(V::swrl_builtin), iri(a.predicate));
-    add(b, v(V::swrl_arguments), list(a.args, [&](const DArgument& x) { return d_arg(x); }));
+    add(b, vocabulary(V::swrl_builtin), iri(a.predicate));
+    add(b, vocabulary(V::swrl_arguments), list(a.args, [&](const DArgument& x) { return data_argument(x); }));
     return b;
   }
   std::uint32_t atom_of(const SameIndividualAtom& a) {
     std::uint32_t b = atom_node(V::swrl_SameIndividualAtom);
-    add(b, v(V::swrl_argument1), i_arg(a.first));
-    add(b, v(V::swrl_argument2), i_arg(a.second));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.first));
+    add(b, vocabulary(V::swrl_argument2), individual_argument(a.second));
     return b;
   }
   std::uint32_t atom_of(const DifferentIndividualsAtom& a) {
     std::uint32_t b = atom_node(V::swrl_DifferentIndividualsAtom);
-    add(b, v(V::swrl_argument1), i_arg(a.first));
-    add(b, v(V::swrl_argument2), i_arg(a.second));
+    add(b, vocabulary(V::swrl_argument1), individual_argument(a.first));
+    add(b, vocabulary(V::swrl_argument2), individual_argument(a.second));
     return b;
   }
   std::uint32_t atoms(const std::vector<Atom>& items) {
@@ -617,8 +671,8 @@ class Builder {
   }
   void axiom(const Rule& r) {
     std::uint32_t b = axiom_node(V::swrl_Imp);
-    add(b, v(V::swrl_body), atoms(r.body));
-    add(b, v(V::swrl_head), atoms(r.head));
+    add(b, vocabulary(V::swrl_body), atoms(r.body));
+    add(b, vocabulary(V::swrl_head), atoms(r.head));
     annotate_node(b);
   }
 };
@@ -626,24 +680,24 @@ class Builder {
 }  // namespace
 
 RdfOutGraph map_owl_to_rdf(const ComponentIndex& index) {
-  RdfOutGraph g;
-  Builder b(g);
-  b.header(index);
-  b.implied_declarations(index);
+  RdfOutGraph graph;
+  Builder builder(graph);
+  builder.header(index);
+  builder.implied_declarations(index);
   for (std::size_t k = 0; k < component_kind_count; ++k)
-    for (const auto& c : index.by_kind[k]) b.component(c);
-  return g;
+    for (const auto& c : index.by_kind[k]) builder.component(c);
+  return graph;
 }
 
 std::vector<rdf::RdfTriple> owl_to_rdf_triples(const ComponentIndex& index) {
-  RdfOutGraph g = map_owl_to_rdf(index);
+  RdfOutGraph graph = map_owl_to_rdf(index);
   auto term = [&](std::uint32_t t) {
     std::uint32_t i = RdfOutGraph::index(t);
     switch (RdfOutGraph::kind(t)) {
-      case RdfOutGraph::kIri: return rdf::RdfTerm::iri(std::string(g.iris[i]));
+      case RdfOutGraph::kIri: return rdf::RdfTerm::iri(std::string(graph.iris[i]));
       case RdfOutGraph::kBlank: return rdf::RdfTerm::blank("b" + std::to_string(i));
       default: {
-        const auto& l = g.literals[i];
+        const auto& l = graph.literals[i];
         if (!l.lang.empty()) return rdf::RdfTerm::lang_literal(std::string(l.text), std::string(l.lang));
         if (l.datatype.empty()) return rdf::RdfTerm::literal(std::string(l.text));
         return rdf::RdfTerm::literal(std::string(l.text), std::string(l.datatype));
@@ -651,8 +705,8 @@ std::vector<rdf::RdfTriple> owl_to_rdf_triples(const ComponentIndex& index) {
     }
   };
   std::vector<rdf::RdfTriple> out;
-  out.reserve(g.triples.size());
-  for (const auto& t : g.triples) out.push_back(rdf::RdfTriple{term(t.s), term(t.p), term(t.o)});
+  out.reserve(graph.triples.size());
+  for (const auto& t : graph.triples) out.push_back(rdf::RdfTriple{term(t.s), term(t.p), term(t.o)});
   return out;
 }
 

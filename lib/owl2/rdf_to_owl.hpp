@@ -32,10 +32,10 @@ class RdfToOwlMapper {
   // The first IRI of the graph that holds a character no IRI may contain (a space, say), if any.
   const std::optional<std::string>& invalid_iri() const;
 
-  struct Graph;
 
  private:
-  std::unique_ptr<Graph> graph_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 ComponentSet map_rdf_to_owl(std::span<const rdf::RdfTriple> triples, IriCache& cache);

@@ -1,6 +1,7 @@
 if(TARGET tavoro_rdf)
   tavoro_test(owl2_rdf_test
     SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/rdf_graph_index_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/rdf_mapping_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/rdf_xml_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/rdf_corpus_test.cpp

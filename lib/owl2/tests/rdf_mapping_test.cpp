@@ -94,10 +94,10 @@ const MappingCase kCases[] = {
     {"Declarations",
      "ex:C rdf:type owl:Class . ex:op rdf:type owl:ObjectProperty . ex:dp rdf:type owl:DatatypeProperty .\n"
      "ex:ap rdf:type owl:AnnotationProperty . ex:i rdf:type owl:NamedIndividual . ex:D rdf:type rdfs:Datatype .\n"
-     "rdfs:label rdf:type owl:AnnotationProperty . _:x rdf:type owl:Class .",
+     "rdfs:label rdf:type owl:AnnotationProperty . _:x rdf:type owl:Class . rdfs:Resource rdf:type rdfs:Class .",
      "Declaration(Class(ex:C)) Declaration(ObjectProperty(ex:op)) Declaration(DataProperty(ex:dp))"
      "Declaration(AnnotationProperty(ex:ap)) Declaration(NamedIndividual(ex:i)) Declaration(Datatype(ex:D))"
-     "Declaration(AnnotationProperty(rdfs:label))"},
+     "Declaration(AnnotationProperty(rdfs:label)) Declaration(Class(rdfs:Resource))"},
     {"Header",
      "ex:o rdf:type owl:Ontology . ex:o owl:versionIRI ex:o1 . ex:o owl:imports ex:other .\n"
      "ex:o rdfs:comment \"about\"@en . ex:o ex:note \"plain\" .\n"
@@ -134,11 +134,17 @@ const MappingCase kCases[] = {
      "ex:A rdfs:subClassOf _:x . _:x owl:onProperty ex:q . _:x owl:qualifiedCardinality "
      "\"2\"^^xsd:nonNegativeInteger . _:x owl:onDataRange xsd:string .\n"
      "ex:A rdfs:subClassOf _:n . _:n owl:onProperties _:l . _:l rdf:first ex:dp . _:l rdf:rest _:l2 .\n"
-     "_:l2 rdf:first ex:dp2 . _:l2 rdf:rest rdf:nil . _:n owl:someValuesFrom xsd:integer .",
+     "_:l2 rdf:first ex:dp2 . _:l2 rdf:rest rdf:nil . _:n owl:someValuesFrom xsd:integer .\n"
+     // A property typed both ways is read by its filler or range.
+     "ex:both rdf:type owl:DatatypeProperty . ex:both rdf:type owl:ObjectProperty . ex:both rdfs:range xsd:byte .\n"
+     "ex:A rdfs:subClassOf _:b . _:b owl:onProperty ex:both . _:b owl:someValuesFrom xsd:integer .\n"
+     "ex:A rdfs:subClassOf _:c . _:c owl:onProperty ex:both . _:c owl:someValuesFrom ex:B .",
      "Declaration(DataProperty(ex:dp)) SubClassOf(ex:A DataSomeValuesFrom(ex:dp ex:D))"
      "SubClassOf(ex:A DataAllValuesFrom(ex:q xsd:integer)) SubClassOf(ex:A DataHasValue(ex:q \"5\"^^xsd:integer))"
      "SubClassOf(ex:A DataMinCardinality(1 ex:dp)) SubClassOf(ex:A DataExactCardinality(2 ex:q xsd:string))"
-     "SubClassOf(ex:A DataSomeValuesFrom(ex:dp ex:dp2 xsd:integer))"},
+     "SubClassOf(ex:A DataSomeValuesFrom(ex:dp ex:dp2 xsd:integer))"
+     "Declaration(DataProperty(ex:both)) Declaration(ObjectProperty(ex:both)) DataPropertyRange(ex:both xsd:byte)"
+     "SubClassOf(ex:A DataSomeValuesFrom(ex:both xsd:integer)) SubClassOf(ex:A ObjectSomeValuesFrom(ex:both ex:B))"},
     {"DataRanges",
      "ex:D rdf:type rdfs:Datatype . ex:D owl:equivalentClass _:r . _:r rdf:type rdfs:Datatype .\n"
      "_:r owl:onDatatype xsd:integer . _:r owl:withRestrictions _:l . _:l rdf:first _:f . _:l rdf:rest rdf:nil .\n"
@@ -179,18 +185,33 @@ const MappingCase kCases[] = {
     {"UntypedPropertiesAreAnnotationProperties",
      "ex:p rdfs:subPropertyOf ex:q . ex:p rdfs:domain ex:A . ex:p rdf:type owl:FunctionalProperty .\n"
      "ex:p owl:equivalentProperty ex:q . ex:x ex:p ex:y . ex:r owl:inverseOf ex:s . ex:x ex:r ex:y .\n"
-     "ex:t rdfs:range ex:C . ex:x ex:t ex:y . rdf:Bag rdf:type owl:Class . _:b rdf:type rdf:Bag .",
+     "ex:t rdfs:range ex:C . ex:x ex:t ex:y . rdf:Bag rdf:type owl:Class . _:b rdf:type rdf:Bag .\n"
+     "rdf:type rdfs:domain ex:Y . owl:imports rdfs:range owl:Ontology . owl:imports rdfs:domain owl:Ontology .",
      "SubAnnotationPropertyOf(ex:p ex:q) AnnotationPropertyDomain(ex:p ex:A) AnnotationAssertion(ex:p ex:x ex:y)"
      "InverseObjectProperties(ex:r ex:s) ObjectPropertyAssertion(ex:r ex:x ex:y)"
      "ObjectPropertyRange(ex:t ex:C) ObjectPropertyAssertion(ex:t ex:x ex:y)"
-     "Declaration(Class(rdf:Bag)) ClassAssertion(rdf:Bag _:b)"},
+     "Declaration(Class(rdf:Bag)) ClassAssertion(rdf:Bag _:b) AnnotationPropertyDomain(rdf:type ex:Y)"
+     "ObjectPropertyRange(owl:imports owl:Ontology) ObjectPropertyDomain(owl:imports owl:Ontology)"},
+    // Two IRIs said equivalent are classes only when something says one of them is: its typing, a class
+    // assertion, a subclass axiom, or being the top or bottom class. Otherwise they could as well be datatypes.
+    {"EquivalenceOfUntypedIris",
+     "ex:a owl:equivalentClass ex:b . ex:c owl:equivalentClass ex:d . ex:x rdf:type ex:c .\n"
+     "ex:e rdfs:subClassOf ex:f . ex:f owl:equivalentClass ex:g . ex:h owl:equivalentClass owl:Thing .\n"
+     "ex:k rdf:type owl:Class . ex:l owl:equivalentClass ex:k . ex:m owl:equivalentClass _:r .\n"
+     "_:r owl:onProperty ex:p . _:r owl:someValuesFrom ex:n .",
+     "EquivalentClasses(ex:c ex:d) ClassAssertion(ex:c ex:x) SubClassOf(ex:e ex:f) EquivalentClasses(ex:f ex:g)"
+     "EquivalentClasses(ex:h owl:Thing) Declaration(Class(ex:k)) EquivalentClasses(ex:l ex:k)"
+     "EquivalentClasses(ex:m ObjectSomeValuesFrom(ex:p ex:n))"},
+    // A key property that nothing types is a data property.
     {"ChainsAndKeys",
-     "ex:dp rdf:type owl:DatatypeProperty .\n"
+     "ex:dp rdf:type owl:DatatypeProperty . ex:q rdf:type owl:ObjectProperty .\n"
      "ex:p owl:propertyChainAxiom _:l . _:l rdf:first ex:q . _:l rdf:rest _:l2 . _:l2 rdf:first _:inv .\n"
      "_:inv owl:inverseOf ex:r . _:l2 rdf:rest rdf:nil .\n"
-     "ex:A owl:hasKey _:k . _:k rdf:first ex:dp . _:k rdf:rest _:k2 . _:k2 rdf:first ex:q . _:k2 rdf:rest rdf:nil .",
-     "Declaration(DataProperty(ex:dp)) SubObjectPropertyOf(ObjectPropertyChain(ex:q ObjectInverseOf(ex:r)) ex:p)"
-     "HasKey(ex:A (ex:q) (ex:dp))"},
+     "ex:A owl:hasKey _:k . _:k rdf:first ex:dp . _:k rdf:rest _:k2 . _:k2 rdf:first ex:q . _:k2 rdf:rest _:k3 .\n"
+     "_:k3 rdf:first ex:u . _:k3 rdf:rest _:k4 . _:k4 rdf:first _:inv . _:k4 rdf:rest rdf:nil .",
+     "Declaration(DataProperty(ex:dp)) Declaration(ObjectProperty(ex:q))"
+     "SubObjectPropertyOf(ObjectPropertyChain(ex:q ObjectInverseOf(ex:r)) ex:p)"
+     "HasKey(ex:A (ex:q ObjectInverseOf(ex:r)) (ex:dp ex:u))"},
     {"NaryAxiomsOnTheirOwnNodes",
      "_:d rdf:type owl:AllDisjointClasses . _:d owl:members _:l . _:l rdf:first ex:A . _:l rdf:rest _:l2 .\n"
      "_:l2 rdf:first ex:B . _:l2 rdf:rest _:l3 . _:l3 rdf:first ex:C . _:l3 rdf:rest rdf:nil .\n"
@@ -199,9 +220,12 @@ const MappingCase kCases[] = {
      "_:m2 rdf:first ex:j . _:m2 rdf:rest rdf:nil .\n"
      "ex:dp rdf:type owl:DatatypeProperty . _:p rdf:type owl:AllDisjointProperties . _:p owl:members _:n .\n"
      "_:n rdf:first ex:dp . _:n rdf:rest _:n2 . _:n2 rdf:first ex:dq . _:n2 rdf:rest rdf:nil .\n"
+     "_:u rdf:type owl:AllDisjointProperties . _:u owl:members _:w . _:w rdf:first ex:u1 . _:w rdf:rest _:w2 .\n"
+     "_:w2 rdf:first ex:u2 . _:w2 rdf:rest rdf:nil .\n"
      "ex:U owl:disjointUnionOf _:l . ex:A owl:disjointWith ex:B . ex:B owl:disjointWith ex:A .",
      "Declaration(DataProperty(ex:dp)) DisjointClasses(Annotation(rdfs:comment \"three\") ex:A ex:B ex:C)"
      "DifferentIndividuals(ex:i ex:j) DisjointDataProperties(ex:dp ex:dq) DisjointUnion(ex:U ex:A ex:B ex:C)"
+     "DisjointDataProperties(ex:u1 ex:u2)"
      "DisjointClasses(ex:A ex:B)"},
     {"NegativeAssertions",
      "ex:p rdf:type owl:ObjectProperty . ex:dp rdf:type owl:DatatypeProperty .\n"
@@ -327,6 +351,15 @@ TEST(ReverseMapping, CountsTheTriplesItLeavesUnused) {
        0},
       // A list that does not end leaves the axiom and its cells unused.
       {"ex:A owl:disjointUnionOf _:l . _:l rdf:first ex:B .", 2},
+      // An equivalence of two IRIs that nothing types maps to nothing.
+      {"ex:A owl:equivalentClass ex:B .", 1},
+      // A reification of a triple the graph does not hold annotates nothing, in a graph with a header or without.
+      {"_:z owl:annotatedSource ex:A . _:z owl:annotatedProperty rdfs:label . _:z owl:annotatedTarget \"x\" .\n"
+       "_:z rdfs:comment \"orphan\" .",
+       4},
+      {"ex:o rdf:type owl:Ontology . _:z owl:annotatedSource ex:A . _:z owl:annotatedProperty rdfs:label .\n"
+       "_:z owl:annotatedTarget \"x\" .",
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.triples);

@@ -53,7 +53,7 @@ TEST(Owl2WgRdfXml, ReadingsMatchTheReference) {
     }
   }
   std::cout << equal << " of " << compared << " readings equal the reference\n";
-  EXPECT_GE(equal * 1000, compared * 955) << equal << " of " << compared;
+  EXPECT_GE(equal * 1000, compared * 970) << equal << " of " << compared;
 }
 
 // Every conformance document that reads saves to one that reads back to the same components, plus at most the

@@ -1,0 +1,118 @@
+// An RDF graph over numbered terms, as the reverse mapping reads it: collected one triple at a time (its terms
+// interned), then frozen into an index of each subject's triples. The mapping's vocabulary takes the first numbers,
+// so that a vocabulary term's number is `rdfvocab::id` of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include "owl2/iri.hpp"
+#include "rdf/term.hpp"
+
+namespace owl2 {
+
+inline constexpr std::uint32_t kNoTerm = UINT32_MAX;
+
+struct GraphTerm {
+  rdf::TermKind kind = rdf::TermKind::Iri;
+  std::uint32_t datatype = kNoTerm;  // a literal's datatype IRI, as a term
+  std::string_view value;
+  std::string_view language;
+};
+
+struct GraphTriple {
+  std::uint32_t subject, predicate, object;
+};
+
+// A triple as its subject sees it.
+struct GraphEdge {
+  std::uint32_t predicate, object;
+};
+
+// Term texts live in an arena of large blocks, so that interning does not allocate per term.
+class TextArena {
+ public:
+  std::string_view store(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t room_ = 0;
+};
+
+// The frozen graph: terms, triples in the order they came, and each subject's triples.
+class GraphIndex {
+ public:
+  std::size_t term_count() const { return terms_.size(); }
+  const GraphTerm& term(std::uint32_t t) const { return terms_[t]; }
+  bool is_iri(std::uint32_t t) const { return t != kNoTerm && terms_[t].kind == rdf::TermKind::Iri; }
+  bool is_blank(std::uint32_t t) const { return t != kNoTerm && terms_[t].kind == rdf::TermKind::BlankNode; }
+  bool is_literal(std::uint32_t t) const { return t != kNoTerm && terms_[t].kind == rdf::TermKind::Literal; }
+
+  const std::vector<GraphTriple>& triples() const { return triples_; }
+
+  // The triples whose subject is `subject` (none for a literal or kNoTerm), and where each stands in triples().
+  std::span<const GraphEdge> edges_of(std::uint32_t subject) const {
+    if (subject == kNoTerm || terms_[subject].kind == rdf::TermKind::Literal) return {};
+    return {edges_.data() + offsets_[subject], edges_.data() + offsets_[subject + 1]};
+  }
+  std::span<const std::uint32_t> triple_positions_of(std::uint32_t subject) const {
+    if (subject == kNoTerm || terms_[subject].kind == rdf::TermKind::Literal) return {};
+    return {edge_triple_.data() + offsets_[subject], edge_triple_.data() + offsets_[subject + 1]};
+  }
+
+ private:
+  friend class GraphIndexBuilder;
+  TextArena arena_;
+  std::vector<GraphTerm> terms_;
+  std::vector<GraphTriple> triples_;
+  std::vector<std::uint32_t> offsets_;      // by subject: where its edges begin; one more at the end
+  std::vector<GraphEdge> edges_;            // grouped by subject, in the order of triples_ within a group
+  std::vector<std::uint32_t> edge_triple_;  // edge position -> triple position
+};
+
+class GraphIndexBuilder {
+ public:
+  GraphIndexBuilder();
+
+  // Room for about `triples` triples, to spare regrowth when the document's size is known.
+  void reserve(std::size_t triples);
+  void add(const rdf::RdfTriple& triple);
+  // The term of an IRI met so far, or kNoTerm.
+  std::uint32_t find_iri(std::string_view text) const;
+  // The first IRI met that holds a character no IRI may contain (a space, say), if any.
+  const std::optional<std::string>& invalid_iri() const { return invalid_iri_; }
+
+  // Drops the interning tables and indexes the triples by subject (one counting sort); the builder is spent.
+  GraphIndex freeze() &&;
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return hash_iri_text(s); }
+  };
+  using TextIds = boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>>;
+
+  std::uint32_t intern(const rdf::RdfTerm& t);
+  std::uint32_t intern_recent(const rdf::RdfTerm& t);
+  std::uint32_t intern_iri(std::string_view text);
+  std::uint32_t intern_in(TextIds& ids, std::string_view text, rdf::TermKind kind);
+
+  GraphIndex graph_;
+  TextIds iri_ids_, blank_ids_, literal_ids_;
+  std::array<std::uint32_t, 127> recent_iris_;  // a small direct-mapped cache of recent IRIs
+  std::uint32_t last_subject_ = kNoTerm;
+  rdf::TermKind last_subject_kind_ = rdf::TermKind::Iri;
+  std::string key_buffer_;
+  std::optional<std::string> invalid_iri_;
+};
+
+}  // namespace owl2

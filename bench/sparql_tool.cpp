@@ -24,6 +24,7 @@
 #include "sparql/sparql.hpp"
 #include "timing.hpp"
 #include "tools/functions.hpp"
+#include "util/allocator.hpp"
 
 namespace {
 
@@ -113,6 +114,8 @@ bool measure(const std::string& path, int repeat) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program itself runs.
+  tavoro::keep_freed_memory_for_reuse();
   auto [repeat, files] = bench::parse_run_options(argc, argv, 3);
   if (files.empty()) files = {bench::corpus_path("galen-el.rdf"), bench::scale_path("galen-x8.rdf")};
   bool ok = true;

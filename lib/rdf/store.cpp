@@ -138,12 +138,18 @@ void MemoryStore::build() const {
   if (built_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
   if (built_.load(std::memory_order_relaxed)) return;
-  // SPO by one sort (triples arrive mostly grouped by subject); then, since ids are dense, OSP from SPO by one
-  // stable counting sort on the object, and POS from OSP by one on the predicate.
+  // Ids are dense, so SPO is one counting sort on the subject and then a sort of each subject's few triples; OSP
+  // comes from SPO by one stable counting sort on the object, and POS from OSP by one on the predicate.
   const std::size_t ids = terms_.size();
-  spo_.insert(spo_.end(), pending_.begin(), pending_.end());
+  pending_.insert(pending_.end(), spo_.begin(), spo_.end());
+  counting_sort<&EncodedTriple::s>(pending_, spo_, ids);
   std::vector<EncodedTriple>().swap(pending_);
-  std::sort(spo_.begin(), spo_.end(), less_spo);
+  for (auto first = spo_.begin(); first != spo_.end();) {
+    auto last = first + 1;
+    while (last != spo_.end() && last->s == first->s) ++last;
+    if (last - first > 1) std::sort(first, last, less_spo);
+    first = last;
+  }
   spo_.erase(std::unique(spo_.begin(), spo_.end()), spo_.end());
   counting_sort<&EncodedTriple::o>(spo_, osp_, ids);
   counting_sort<&EncodedTriple::p>(osp_, pos_, ids);

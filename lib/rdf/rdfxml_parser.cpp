@@ -193,6 +193,7 @@ struct PendingAttr {
 struct NsBinding {
   std::string prefix;  // empty for the default namespace
   std::string uri;     // empty when the default namespace is undeclared
+  bool rdf = false;    // uri is the RDF namespace
 };
 
 class Parser {
@@ -477,12 +478,14 @@ void Parser::bind_namespace(std::string_view prefix, std::string_view uri) {
   NsBinding& b = ns_[ns_size_++];
   b.prefix.assign(prefix);
   b.uri.assign(uri);
+  b.rdf = uri == vocab::rdf_ns;
 }
 
 // Splits "prefix:local" and finds the prefix's namespace; unprefixed elements take the default namespace,
 // unprefixed attributes none.
 bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
   out = QName{};
+  bool in_rdf = false;
   std::size_t colon = raw.find(':');
   if (colon == std::string_view::npos) {
     out.local = raw;
@@ -490,6 +493,7 @@ bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
       for (std::size_t i = ns_size_; i > 0; --i) {
         if (ns_[i - 1].prefix.empty()) {
           out.ns = ns_[i - 1].uri;
+          in_rdf = ns_[i - 1].rdf;
           break;
         }
       }
@@ -505,6 +509,7 @@ bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
     for (std::size_t i = ns_size_; i > 0; --i) {
       if (ns_[i - 1].prefix == out.prefix) {
         out.ns = ns_[i - 1].uri;
+        in_rdf = ns_[i - 1].rdf;
         bound = true;
         break;
       }
@@ -514,7 +519,7 @@ bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
       return false;
     }
   }
-  if (out.ns == vocab::rdf_ns) out.rdf = rdf_name(out.local);
+  if (in_rdf) out.rdf = rdf_name(out.local);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -32,10 +33,11 @@ using bench::Clock;
 using bench::median;
 using bench::seconds_since;
 
+// On a thread of its own, as the server runs tool calls on its worker threads (the allocator treats them apart).
 tavoro::ToolResult run_task(tavoro::Task<tavoro::ToolResult> task) {
   boost::asio::io_context io;
   auto result = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
-  io.run();
+  std::thread([&io] { io.run(); }).join();
   return result.get();
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -24,6 +25,7 @@
 #include "sparql/sparql.hpp"
 #include "timing.hpp"
 #include "tools/functions.hpp"
+#include "util/allocator.hpp"
 
 namespace {
 
@@ -31,10 +33,11 @@ using bench::Clock;
 using bench::median;
 using bench::seconds_since;
 
+// On a thread of its own, as the server runs tool calls on its worker threads (the allocator treats them apart).
 tavoro::ToolResult run_task(tavoro::Task<tavoro::ToolResult> task) {
   boost::asio::io_context io;
   auto result = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
-  io.run();
+  std::thread([&io] { io.run(); }).join();
   return result.get();
 }
 
@@ -113,6 +116,8 @@ bool measure(const std::string& path, int repeat) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program itself runs.
+  tavoro::keep_freed_memory_for_reuse();
   auto [repeat, files] = bench::parse_run_options(argc, argv, 3);
   if (files.empty()) files = {bench::corpus_path("galen-el.rdf"), bench::scale_path("galen-x8.rdf")};
   bool ok = true;

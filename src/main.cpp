@@ -16,6 +16,7 @@
 #include "cli/serve.hpp"
 #include "logging/log.hpp"
 #include "ontology/manager.hpp"
+#include "util/allocator.hpp"
 
 namespace {
 
@@ -51,6 +52,7 @@ asio::awaitable<int> async_main(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavoro::keep_freed_memory_for_reuse();
   std::vector<std::string> args(argv + 1, argv + argc);
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
 

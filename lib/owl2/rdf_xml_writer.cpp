@@ -60,6 +60,9 @@ class XmlOut {
   void escaped(std::string_view s, bool attribute) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
+      // Eight bytes at a time past those that are written as they are (most IRIs hold none of the others).
+      while (i + 8 <= s.size() && !may_need_escape(s.data() + i)) i += 8;
+      if (i == s.size()) break;
       unsigned char c = static_cast<unsigned char>(s[i]);
       if (c > '>') continue;
       const char* rep = nullptr;
@@ -86,6 +89,17 @@ class XmlOut {
   }
 
   bool invalid_text() const { return invalid_; }
+
+  // Whether any of the eight bytes at `p` is a control character or one of & < > ".
+  static bool may_need_escape(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    auto zero_byte = [&](std::uint64_t x) { return (x - ones) & ~x; };
+    return (((w - ones * 0x20) & ~w) | zero_byte(w ^ (ones * '&')) | zero_byte(w ^ (ones * '<')) |
+            zero_byte(w ^ (ones * '>')) | zero_byte(w ^ (ones * '"'))) &
+           highs;
+  }
 
  private:
   static constexpr std::size_t kBuffer = 1 << 14;

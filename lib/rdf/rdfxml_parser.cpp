@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -192,6 +193,7 @@ struct PendingAttr {
 struct NsBinding {
   std::string prefix;  // empty for the default namespace
   std::string uri;     // empty when the default namespace is undeclared
+  bool rdf = false;    // uri is the RDF namespace
 };
 
 class Parser {
@@ -200,7 +202,7 @@ class Parser {
       : sink_(sink), term_sink_(term_sink), options_(options) {
     bases_.emplace_back(strip_fragment(base));
     langs_.emplace_back();
-    ns_.push_back({"xml", std::string(kXmlNs)});
+    bind_namespace("xml", kXmlNs);
     triple_.predicate.kind = TermKind::Iri;
   }
 
@@ -220,6 +222,7 @@ class Parser {
                                 const XML_Char* system_id, const XML_Char* public_id);
 
   bool declare_namespaces(const char** atts);
+  void bind_namespace(std::string_view prefix, std::string_view uri);
   bool resolve_name(std::string_view raw, bool attribute, QName& out);
   bool resolve_attributes(const char** atts);
 
@@ -274,8 +277,10 @@ class Parser {
   std::vector<std::size_t> literal_ns_marks_;
   std::vector<PendingAttr> literal_attrs_;
 
-  // In-scope namespace declarations, innermost last, and for each open element how many were in scope before it.
+  // In-scope namespace declarations, innermost last (the first ns_size_ entries; those after keep their buffers for
+  // the next declarations), and for each open element how many were in scope before it.
   std::vector<NsBinding> ns_;
+  std::size_t ns_size_ = 0;
   std::vector<std::size_t> ns_marks_;
   std::vector<PendingAttr> attrs_;  // the current element's attributes, resolved, namespace declarations left out
 
@@ -347,7 +352,7 @@ std::expected<void, ParseError> Parser::run(std::string_view text) {
 void Parser::on_start(void* self, const XML_Char* name, const XML_Char** atts) {
   auto* p = static_cast<Parser*>(self);
   if (p->failed()) return;
-  p->ns_marks_.push_back(p->ns_.size());
+  p->ns_marks_.push_back(p->ns_size_);
   QName q;
   if (!p->declare_namespaces(atts) || !p->resolve_name(name, false, q) || !p->resolve_attributes(atts)) return;
   p->start_element(q);
@@ -363,7 +368,7 @@ void Parser::on_end(void* self, const XML_Char* name) {
   } else {
     p->end_element();
   }
-  p->ns_.resize(p->ns_marks_.back());
+  p->ns_size_ = p->ns_marks_.back();
   p->ns_marks_.pop_back();
 }
 
@@ -436,15 +441,15 @@ Frame& Parser::push_frame(Mode mode) {
 // Pushes the element's xmlns and xmlns:p declarations, checking them as Namespaces in XML requires.
 bool Parser::declare_namespaces(const char** atts) {
   for (const char** a = atts; *a != nullptr; a += 2) {
+    if (std::strncmp(a[0], "xmlns", 5) != 0) continue;
     std::string_view n(a[0]);
-    if (!n.starts_with("xmlns")) continue;
     std::string_view uri(a[1]);
     if (n.size() == 5) {
       if (uri == kXmlNs || uri == kXmlnsNs) {
         failf("not well-formed XML (namespaces): '{}' cannot be the default namespace", uri);
         return false;
       }
-      ns_.push_back({std::string(), std::string(uri)});
+      bind_namespace({}, uri);
       continue;
     }
     if (n[5] != ':') continue;
@@ -461,22 +466,34 @@ bool Parser::declare_namespaces(const char** atts) {
       failf("not well-formed XML (namespaces): prefix '{}' cannot be bound to '{}'", prefix, uri);
       return false;
     }
-    ns_.push_back({std::string(prefix), std::string(uri)});
+    bind_namespace(prefix, uri);
   }
   return true;
+}
+
+// Declares prefix (empty: the default namespace) for the element being started and those inside it. Called before
+// any name of the element is resolved, since names refer into the bindings.
+void Parser::bind_namespace(std::string_view prefix, std::string_view uri) {
+  if (ns_size_ == ns_.size()) ns_.emplace_back();
+  NsBinding& b = ns_[ns_size_++];
+  b.prefix.assign(prefix);
+  b.uri.assign(uri);
+  b.rdf = uri == vocab::rdf_ns;
 }
 
 // Splits "prefix:local" and finds the prefix's namespace; unprefixed elements take the default namespace,
 // unprefixed attributes none.
 bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
   out = QName{};
+  bool in_rdf = false;
   std::size_t colon = raw.find(':');
   if (colon == std::string_view::npos) {
     out.local = raw;
     if (!attribute) {
-      for (std::size_t i = ns_.size(); i > 0; --i) {
+      for (std::size_t i = ns_size_; i > 0; --i) {
         if (ns_[i - 1].prefix.empty()) {
           out.ns = ns_[i - 1].uri;
+          in_rdf = ns_[i - 1].rdf;
           break;
         }
       }
@@ -489,9 +506,10 @@ bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
       return false;
     }
     bool bound = false;
-    for (std::size_t i = ns_.size(); i > 0; --i) {
+    for (std::size_t i = ns_size_; i > 0; --i) {
       if (ns_[i - 1].prefix == out.prefix) {
         out.ns = ns_[i - 1].uri;
+        in_rdf = ns_[i - 1].rdf;
         bound = true;
         break;
       }
@@ -501,7 +519,7 @@ bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
       return false;
     }
   }
-  if (out.ns == vocab::rdf_ns) out.rdf = rdf_name(out.local);
+  if (in_rdf) out.rdf = rdf_name(out.local);
   return true;
 }
 

@@ -64,29 +64,50 @@ bool same_term(const RdfTerm& a, const RdfTerm& b) noexcept {
   return true;
 }
 
-MemoryStore::MemoryStore()
-    : terms_(1), hashes_(1, 0), ids_(0, TermIdHash{&hashes_}, TermIdEqual{&terms_}) {}
+MemoryStore::MemoryStore() : terms_(1), hashes_(1, 0), slots_(16) {}
 
 TermId MemoryStore::intern(const RdfTerm& term) { return intern_hashed(term, term_hash(term)); }
 
-TermId MemoryStore::find(const RdfTerm& term) const {
-  auto it = ids_.find(term);
-  return it == ids_.end() ? no_term : *it;
+TermId MemoryStore::find(const RdfTerm& term) const { return slots_[find_slot(term, term_hash(term))].id; }
+
+std::size_t MemoryStore::find_slot(const RdfTerm& term, std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.id == no_term || (slot.tag == tag && same_term(terms_[slot.id], term))) return i;
+  }
+}
+
+void MemoryStore::grow(std::size_t terms) {
+  std::size_t capacity = slots_.size();
+  while (capacity < 2 * terms) capacity *= 2;
+  if (capacity == slots_.size()) return;
+  std::vector<Slot>(capacity).swap(slots_);
+  const std::size_t mask = capacity - 1;
+  for (TermId id = 1; id < terms_.size(); ++id) {
+    std::size_t i = hashes_[id] & mask;
+    while (slots_[i].id != no_term) i = (i + 1) & mask;
+    slots_[i] = {id, static_cast<std::uint32_t>(hashes_[id] >> 32)};
+  }
 }
 
 TermId MemoryStore::intern_hashed(const RdfTerm& term, std::size_t hash) {
-  if (auto it = ids_.find(term); it != ids_.end()) return *it;
-  auto id = static_cast<TermId>(terms_.size());
+  // Grown first, so that the slot found stays where the new term goes.
+  grow(terms_.size());
+  const std::size_t i = find_slot(term, hash);
+  if (slots_[i].id != no_term) return slots_[i].id;
+  const auto id = static_cast<TermId>(terms_.size());
   terms_.push_back(term);
   hashes_.push_back(hash);
-  ids_.insert(id);
+  slots_[i] = {id, static_cast<std::uint32_t>(hash >> 32)};
   return id;
 }
 
 void MemoryStore::reserve(std::size_t terms, std::size_t triples) {
   terms_.reserve(terms_.size() + terms);
   hashes_.reserve(hashes_.size() + terms);
-  ids_.reserve(ids_.size() + terms);
+  grow(terms_.size() + terms);
   pending_.reserve(pending_.size() + triples);
 }
 
@@ -117,12 +138,18 @@ void MemoryStore::build() const {
   if (built_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
   if (built_.load(std::memory_order_relaxed)) return;
-  // SPO by one sort (triples arrive mostly grouped by subject); then, since ids are dense, OSP from SPO by one
-  // stable counting sort on the object, and POS from OSP by one on the predicate.
+  // Ids are dense, so SPO is one counting sort on the subject and then a sort of each subject's few triples; OSP
+  // comes from SPO by one stable counting sort on the object, and POS from OSP by one on the predicate.
   const std::size_t ids = terms_.size();
-  spo_.insert(spo_.end(), pending_.begin(), pending_.end());
+  pending_.insert(pending_.end(), spo_.begin(), spo_.end());
+  counting_sort<&EncodedTriple::s>(pending_, spo_, ids);
   std::vector<EncodedTriple>().swap(pending_);
-  std::sort(spo_.begin(), spo_.end(), less_spo);
+  for (auto first = spo_.begin(); first != spo_.end();) {
+    auto last = first + 1;
+    while (last != spo_.end() && last->s == first->s) ++last;
+    if (last - first > 1) std::sort(first, last, less_spo);
+    first = last;
+  }
   spo_.erase(std::unique(spo_.begin(), spo_.end()), spo_.end());
   counting_sort<&EncodedTriple::o>(spo_, osp_, ids);
   counting_sort<&EncodedTriple::p>(osp_, pos_, ids);

@@ -31,23 +31,6 @@ struct EncodedTriple {
 std::size_t term_hash(const RdfTerm& t) noexcept;
 bool same_term(const RdfTerm& a, const RdfTerm& b) noexcept;
 
-// Hashes and compares dictionary entries by the term they stand for, so the set of ids is also the lookup by term.
-// The hash of each stored term is computed once and kept beside it.
-struct TermIdHash {
-  using is_transparent = void;
-  using is_avalanching = void;
-  const std::vector<std::size_t>* hashes = nullptr;
-  std::size_t operator()(TermId id) const noexcept { return (*hashes)[id]; }
-  std::size_t operator()(const RdfTerm& t) const noexcept { return term_hash(t); }
-};
-struct TermIdEqual {
-  using is_transparent = void;
-  const std::vector<RdfTerm>* terms = nullptr;
-  bool operator()(TermId a, TermId b) const noexcept { return a == b; }
-  bool operator()(TermId a, const RdfTerm& b) const noexcept { return same_term((*terms)[a], b); }
-  bool operator()(const RdfTerm& a, TermId b) const noexcept { return same_term(a, (*terms)[b]); }
-};
-
 // Adding triples and reading them must not overlap; once loading is done, any number of threads may read at once
 // (the indexes are built, under a lock, by the first read after an add).
 class MemoryStore {
@@ -84,10 +67,22 @@ class MemoryStore {
   std::pair<std::size_t, std::size_t> fan_out(TermId p) const;
 
   TermId intern_hashed(const RdfTerm& term, std::size_t hash);
+  // The slot that holds `term`, or the empty slot where it belongs.
+  std::size_t find_slot(const RdfTerm& term, std::size_t hash) const;
+  // Makes the lookup table at least twice as large as `terms`.
+  void grow(std::size_t terms);
+
+  // One slot of the lookup by term: the id, and the top half of its term's hash, so that a probe rarely has to
+  // look at a term that is not the one sought.
+  struct Slot {
+    TermId id = no_term;
+    std::uint32_t tag = 0;
+  };
 
   std::vector<RdfTerm> terms_;  // index 0 is a placeholder
-  std::vector<std::size_t> hashes_;
-  boost::unordered_flat_set<TermId, TermIdHash, TermIdEqual> ids_;
+  std::vector<std::size_t> hashes_;  // of each term, for regrowing the table
+  // Open addressing with linear probing; the capacity is a power of two, at most half of it in use.
+  std::vector<Slot> slots_;
   mutable std::vector<EncodedTriple> pending_;
   mutable std::vector<EncodedTriple> spo_, pos_, osp_;
   mutable std::atomic<bool> built_ = true;

@@ -13,6 +13,9 @@ namespace tavoro {
 // The length of the answer's JSON text, or nothing when it is longer than `max_bytes` (counting stops there).
 std::optional<std::size_t> answer_json_size(const sparql::QueryAnswer& answer, std::size_t max_bytes);
 
+// The answer's JSON text, or nothing when it is longer than `max_bytes`.
+std::optional<std::string> answer_json(const sparql::QueryAnswer& answer, std::size_t max_bytes);
+
 // Appends the answer's JSON text to `out`.
 void write_answer_json(const sparql::QueryAnswer& answer, std::string& out);
 

@@ -44,19 +44,14 @@ std::expected<std::string, OntologyError> run_sparql(std::vector<std::string> do
   auto answer = sparql::evaluate_query_answer(**store, *query, limits.evaluation);
   if (!answer) return std::unexpected(parse_error("SPARQL evaluation error: " + answer.error().message));
 
-  // The length first, so that an answer over the bound fails before any of it is written, and the text is made
-  // in one allocation of its exact size.
-  const auto size = answer_json_size(*answer, limits.max_answer_bytes);
-  if (!size) return std::unexpected(parse_error(too_large(limits.max_answer_bytes)));
-  std::string text;
   try {
-    text.reserve(*size);
-    write_answer_json(*answer, text);
+    auto text = answer_json(*answer, limits.max_answer_bytes);
+    if (!text) return std::unexpected(parse_error(too_large(limits.max_answer_bytes)));
+    return std::move(*text);
   } catch (const std::bad_alloc&) {
     return std::unexpected(parse_error("SPARQL evaluation error: out of memory while writing the answer; add LIMIT to "
                                        "the query to fetch fewer results"));
   }
-  return text;
 }
 
 }  // namespace tavoro

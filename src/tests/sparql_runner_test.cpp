@@ -176,6 +176,30 @@ TEST(AnswerJson, MatchesTheWholeTreeWriter) {
   }
 }
 
+// The writer looks for bytes that need escaping several at a time: each such byte, at every place in a string
+// and at both ends of a word, must still be escaped as the JSON library does.
+TEST(AnswerJson, EscapesAByteWhereverItStands) {
+  auto store = sparql::new_memory_store();
+  ASSERT_TRUE(sparql::load_rdf_xml_into_store(**store, data));
+  const char* specials[] = {"\\\"", "\\\\", "\\t", "\\u0001", "\\u001F", "\\u007F", "\\u00E9", "~", " "};
+  for (const char* special : specials) {
+    std::string values;
+    for (std::size_t at = 0; at <= 17; ++at)
+      values += " \"" + std::string(at, 'a') + special + std::string(17 - at, 'b') + "\"";
+    const std::string text = "SELECT ?x WHERE { VALUES ?x {" + values + " } }";
+    SCOPED_TRACE(text);
+    auto query = sparql::parse_sparql_query(text);
+    ASSERT_TRUE(query) << query.error().message;
+    auto answer = sparql::evaluate_query_answer(**store, *query);
+    auto results = sparql::evaluate_query(**store, *query);
+    ASSERT_TRUE(answer && results);
+    std::string streamed;
+    write_answer_json(*answer, streamed);
+    EXPECT_EQ(streamed, tree_json(*results));
+    EXPECT_EQ(answer_json_size(*answer, streamed.size()), streamed.size());
+  }
+}
+
 // Every bound fails the run with an evaluation error that tells the user to add LIMIT, and leaves room for the
 // same query with a LIMIT.
 TEST(RunSparql, BoundsFailWithAHintToAddLimit) {

@@ -232,6 +232,32 @@ TEST(RdfXmlWriter, EscapedTextKeepsEveryCharacter) {
   EXPECT_TRUE(found) << xml;
 }
 
+// The writer passes over plain text several bytes at a time: a character to escape must be found wherever it stands.
+TEST(RdfXmlWriter, EscapesACharacterWhereverItStands) {
+  IriCache cache;
+  for (char special : std::string_view("&<>\"\r\n\t")) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      const std::string text = std::string(at, 'a') + special + std::string(17 - at, 'b');
+      const std::string iri = "http://example.org/x?q=" + text.substr(0, at) + (special == '&' ? "&" : "") + "z";
+      ComponentSet set;
+      insert_component(set, {AnnotationAssertion{make_iri(cache, iri), AnnotationProperty{make_iri(cache, "http://example.org/note")},
+                                                 Literal{text, "", std::nullopt}},
+                             {}});
+      std::string xml = write(set);
+      auto triples = rdf::parse_rdf_xml_triples(xml, {});
+      ASSERT_TRUE(triples) << triples.error().display() << "\n" << xml;
+      bool found = false;
+      for (const auto& t : *triples)
+        if (t.object.is_literal()) {
+          EXPECT_EQ(t.object.value, text);
+          EXPECT_EQ(t.subject.value, iri);
+          found = true;
+        }
+      EXPECT_TRUE(found) << xml;
+    }
+  }
+}
+
 class ChunkSink final : public ByteSink {
  public:
   bool write(std::string_view bytes) override {
@@ -276,6 +302,8 @@ TEST(RdfXmlWriter, Failures) {
       {"a predicate IRI that ends in no XML name", property("http://example.org/123", "x"), OwlErrorKind::Validity},
       {"a predicate IRI that is all name", property("note", "x"), OwlErrorKind::Validity},
       {"a control character XML cannot hold", property("http://example.org/note", "bell\x07"), OwlErrorKind::Parsing},
+      {"a control character after words of plain text", property("http://example.org/note", "sixteen plain by\x07"),
+       OwlErrorKind::Parsing},
   };
   for (const auto& c : cases) {
     std::string out;

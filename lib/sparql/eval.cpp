@@ -48,6 +48,9 @@ void bound_columns(const Table& t, std::vector<bool>& some, std::vector<bool>& a
   }
 }
 
+// The most rows a basic graph pattern step makes room for at once.
+constexpr std::size_t row_block = 1024;
+
 }  // namespace
 
 bool compatible(const TermId* a, const TermId* b, std::size_t width) {
@@ -315,20 +318,28 @@ Table Evaluator::eval_bgp(const Bgp& p, const TermId* seed) {
       TermId ids[3];
       for (int j = 0; j < 3; ++j) ids[j] = e.at[j].var >= 0 ? r[e.at[j].var] : e.at[j].id;
       if (ids[0] >= first_local_ || ids[1] >= first_local_ || ids[2] >= first_local_) continue;
-      for (const auto& t : store_.match(ids[0], ids[1], ids[2])) {
-        if (next.cells.size() >= keep) break;
-        TermId got[3] = {t.s, t.p, t.o};
-        std::size_t at = next.cells.size();
-        next.push(r);
-        TermId* out = next.row(next.size() - 1);
-        bool ok = true;
-        for (int j = 0; j < 3 && ok; ++j) {
-          VarId v = e.at[j].var;
-          if (v < 0) continue;
-          if (out[v] == no_term) out[v] = got[j];
-          else if (out[v] != got[j]) ok = false;
+      const auto matches = store_.match(ids[0], ids[1], ids[2]);
+      // The rows are written in place, a block of them at a time; a match that fails a repeated variable gives its
+      // row back.
+      for (std::size_t m = 0; m < matches.size() && next.cells.size() < keep;) {
+        const std::size_t at = next.cells.size();
+        const std::size_t room = std::min({matches.size() - m, (keep - at) / width_, row_block});
+        next.cells.resize(at + room * width_);
+        TermId* out = next.cells.data() + at;
+        TermId* const end = out + room * width_;
+        for (; m < matches.size() && out != end; ++m) {
+          const TermId got[3] = {matches[m].s, matches[m].p, matches[m].o};
+          std::copy_n(r, width_, out);
+          bool ok = true;
+          for (int j = 0; j < 3 && ok; ++j) {
+            VarId v = e.at[j].var;
+            if (v < 0) continue;
+            if (out[v] == no_term) out[v] = got[j];
+            else if (out[v] != got[j]) ok = false;
+          }
+          if (ok) out += width_;
         }
-        if (!ok) next.cells.resize(at);
+        next.cells.resize(static_cast<std::size_t>(out - next.cells.data()));
       }
       check_size(next.cells.size());
     }

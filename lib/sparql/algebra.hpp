@@ -1,98 +1,138 @@
 // The query algebra: expressions, graph patterns and solution modifiers after translation from the syntax tree.
+// Each operator is its own node type; a pattern is one of them. Aggregates appear only inside a Group, which binds
+// each one's value to a variable that the expressions above it read.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "rdf/term.hpp"
-#include "sparql/sparql.hpp"
+#include "sparql/query_form.hpp"
+#include "sparql/vocabulary.hpp"
 
 namespace sparql::detail {
 
-using VarId = int;  // index into Query::var_names; -1 when absent
-
 struct Pattern;
-struct GroupPattern;  // syntax of an EXISTS pattern, until translation
 using PatternPtr = std::shared_ptr<Pattern>;
 struct Expr;
 using ExprPtr = std::shared_ptr<Expr>;
 
-// Built-in calls, by the keyword that names them.
-enum class Fn : std::uint8_t {
-  Str, Lang, LangMatches, Datatype, Bound, Iri, Bnode, Rand, Abs, Ceil, Floor, Round, Concat, StrLen, Ucase,
-  Lcase, EncodeForUri, Contains, StrStarts, StrEnds, StrBefore, StrAfter, Year, Month, Day, Hours, Minutes,
-  Seconds, Timezone, Tz, Now, Uuid, StrUuid, Md5, Sha1, Sha256, Sha384, Sha512, Coalesce, If, StrLang, StrDt,
-  SameTerm, IsIri, IsBlank, IsLiteral, IsNumeric, Regex, Substr, Replace,
-};
-
-enum class ExprKind : std::uint8_t {
-  Var, Const, Or, And, Not, Eq, Ne, Lt, Gt, Le, Ge, In, NotIn, Add, Sub, Mul, Div, Neg, Plus,
-  Call,       // built-in `fn`
-  Function,   // IRI call: an XSD cast when `iri` names one, otherwise unknown
-  Exists, NotExists,
-  Aggregate,  // only before translation; the algebra refers to aggregates through their result variables
-};
-
-enum class AggKind : std::uint8_t { Count, Sum, Min, Max, Avg, Sample, GroupConcat };
-
 struct Expr {
   ExprKind kind = ExprKind::Const;
-  VarId var = -1;
-  RdfTerm value;  // Const
-  Fn fn = Fn::Str;
-  std::string iri;  // Function
+  VarId var = -1;                // Var
+  RdfTerm value;                 // Const
+  Fn fn = Fn::Str;               // Call
+  std::string iri;               // Function
   std::vector<ExprPtr> args;
-  PatternPtr pattern;  // Exists, NotExists
-  std::shared_ptr<GroupPattern> pattern_syntax;
-  AggKind agg = AggKind::Count;
+  PatternPtr pattern;            // Exists, NotExists
+};
+
+// One aggregate of a group: its set function over the values of `arg` (none for COUNT(*)) in each group.
+struct Aggregate {
+  AggKind kind = AggKind::Count;
   bool distinct = false;
-  bool star = false;  // COUNT(*)
-  std::string separator = " ";
-};
-
-// A subject, predicate or object: a variable or a constant term.
-struct Node {
-  VarId var = -1;
-  RdfTerm term;
-  bool is_var() const { return var >= 0; }
-};
-
-struct Path {
-  enum class Kind : std::uint8_t { Link, Inverse, Sequence, Alternative, ZeroOrMore, OneOrMore, ZeroOrOne, Negated };
-  Kind kind = Kind::Link;
-  RdfTerm iri;                                   // Link
-  std::vector<Path> parts;                       // Inverse (one), Sequence, Alternative, the repeats (one)
-  std::vector<std::pair<bool, RdfTerm>> negated;  // Negated: (inverse?, IRI) for each member of the set
+  ExprPtr arg;                   // null for COUNT(*)
+  std::string separator = " ";   // GroupConcat
 };
 
 struct TriplePattern {
   Node s, p, o;
-  std::shared_ptr<Path> path;  // set when the predicate is a property path that is not a plain IRI or variable
 };
 
-enum class PatternKind : std::uint8_t {
-  Bgp, PathStep, Join, LeftJoin, Filter, Union, Minus, Graph, Service, Extend, Table, Group, OrderBy, Project,
-  Distinct, Reduced, Slice,
+// ---- graph patterns ----------------------------------------------------------------------------------------------
+
+struct Bgp {
+  std::vector<TriplePattern> triples;  // none: the pattern of one empty solution
+};
+// A triple pattern whose predicate is a property path other than an IRI, a sequence or an inverse of those.
+struct PathStep {
+  Node s;
+  Path path;
+  Node o;
+};
+struct Join {
+  PatternPtr left, right;
+};
+struct LeftJoin {
+  PatternPtr left, right;
+  std::vector<ExprPtr> conditions;  // a conjunction; the OPTIONAL group's own filters
+};
+struct Filter {
+  PatternPtr input;
+  std::vector<ExprPtr> conditions;  // a conjunction
+};
+struct Union {
+  PatternPtr left, right;
+};
+struct Minus {
+  PatternPtr left, right;
+};
+struct Graph {
+  Node graph;
+  PatternPtr input;
+};
+struct Service {
+  Node endpoint;
+  bool silent = false;
+  PatternPtr input;
+};
+struct Extend {
+  PatternPtr input;
+  VarId var = -1;
+  ExprPtr expr;
+};
+// Solutions written in the query (VALUES): one row per solution, one value or nothing (UNDEF) per variable.
+struct InlineData {
+  std::vector<VarId> vars;
+  std::vector<std::vector<std::optional<RdfTerm>>> rows;
+};
+struct Group {
+  PatternPtr input;
+  std::vector<VarId> key_vars;                          // the variable each key binds, in key order
+  std::vector<ExprPtr> keys;                            // none: the whole input is one group
+  std::vector<std::pair<VarId, Aggregate>> aggregates;  // each aggregate and the variable of its value
+};
+struct OrderKey {
+  ExprPtr expr;
+  bool descending = false;
+};
+struct OrderBy {
+  PatternPtr input;
+  std::vector<OrderKey> keys;
+};
+struct Project {
+  PatternPtr input;
+  std::vector<VarId> vars;  // the variables kept
+};
+struct Distinct {
+  PatternPtr input;
+};
+struct Reduced {
+  PatternPtr input;
+};
+struct Slice {
+  PatternPtr input;
+  long long offset = 0, limit = -1;  // limit -1: no limit
 };
 
 struct Pattern {
-  PatternKind kind = PatternKind::Bgp;
-  std::vector<TriplePattern> triples;  // Bgp; PathStep: exactly one, with a path
-  PatternPtr a, b;                     // operands: a alone for unary operators
-  std::vector<ExprPtr> exprs;          // Filter, LeftJoin: conjunction; Extend: one expression; Group: keys
-  VarId var = -1;                      // Extend: the bound variable
-  Node graph;                          // Graph, Service
-  bool silent = false;                 // Service
-  std::vector<VarId> vars;             // Table: columns; Project: kept variables; Group: key variables
-  std::vector<std::vector<std::optional<RdfTerm>>> rows;       // Table
-  std::vector<std::pair<VarId, ExprPtr>> aggregates;           // Group: aggregate expression and its variable
-  std::vector<std::pair<ExprPtr, bool>> order;                 // OrderBy: key and descending?
-  long long offset = 0, limit = -1;                            // Slice
+  std::variant<Bgp, PathStep, Join, LeftJoin, Filter, Union, Minus, Graph, Service, Extend, InlineData, Group,
+               OrderBy, Project, Distinct, Reduced, Slice>
+      node;
+
+  template <class T>
+  const T* as() const { return std::get_if<T>(&node); }
+  template <class T>
+  bool is() const { return std::holds_alternative<T>(node); }
 };
+
+template <class T>
+PatternPtr make_pattern(T node) {
+  return std::make_shared<Pattern>(Pattern{std::move(node)});
+}
 
 struct Query {
   QueryForm form = QueryForm::Select;

@@ -48,6 +48,9 @@ void bound_columns(const Table& t, std::vector<bool>& some, std::vector<bool>& a
   }
 }
 
+// The most rows a basic graph pattern step makes room for at once.
+constexpr std::size_t row_block = 1024;
+
 }  // namespace
 
 bool compatible(const TermId* a, const TermId* b, std::size_t width) {
@@ -100,116 +103,141 @@ TermId Evaluator::node_id(const Node& n, const TermId* row) {
 }
 
 Table Evaluator::eval(const Pattern& p, const TermId* seed) {
-  Table out{width_, {}};
-  switch (p.kind) {
-    case PatternKind::Bgp: return eval_bgp(p.triples, seed);
-    case PatternKind::PathStep: return eval_path_step(p.triples[0], seed);
-    case PatternKind::Join: return eval_join(p, seed);
-    case PatternKind::LeftJoin: return eval_left_join(p, seed);
-    case PatternKind::Minus: return eval_minus(p, seed);
-    case PatternKind::Table: return eval_table(p, seed);
-    case PatternKind::Group: return eval_group(p, seed);
-    case PatternKind::OrderBy: return eval_order(p, seed);
-    case PatternKind::Union: {
-      out = eval(*p.a, seed);
-      Table b = eval(*p.b, seed);
-      check_size(out.cells.size() + b.cells.size());
-      out.cells.insert(out.cells.end(), b.cells.begin(), b.cells.end());
-      return out;
-    }
-    case PatternKind::Filter: {
-      Table in = eval(*p.a, seed);
-      for (std::size_t i = 0; i < in.size(); ++i) {
-        ++row_serial_;
-        bool keep = true;
-        for (const auto& e : p.exprs) {
-          auto b = eval_condition(*e, in.row(i));
-          if (!b || !*b) {
-            keep = false;
-            break;
-          }
-        }
-        if (keep) out.push(in.row(i));
-      }
-      return out;
-    }
-    case PatternKind::Extend: {
-      // A chain of assignments runs row by row, so that each solution keeps one identity through the chain
-      // (BNODE with an argument gives one blank node per solution and text).
-      std::vector<const Pattern*> chain;
-      const Pattern* base = &p;
-      while (base->kind == PatternKind::Extend) {
-        chain.push_back(base);
-        base = base->a.get();
-      }
-      Table in = eval(*base, seed);
-      out.cells.reserve(in.cells.size());
-      for (std::size_t i = 0; i < in.size(); ++i) {
-        ++row_serial_;
-        out.push(in.row(i));
-        TermId* r = out.row(out.size() - 1);
-        bool keep = true;
-        for (auto it = chain.rbegin(); it != chain.rend() && keep; ++it) {
-          const Pattern& x = **it;
-          Value v = eval_expr(*x.exprs[0], r);
-          if (!v.ok()) continue;
-          TermId id = intern(v);
-          if (r[x.var] != no_term && r[x.var] != id) keep = false;
-          r[x.var] = id;
-        }
-        if (!keep) out.cells.resize(out.cells.size() - width_);
-      }
-      return out;
-    }
-    case PatternKind::Graph:
-      // The dataset has no named graphs, so no graph pattern matches.
-      return out;
-    case PatternKind::Service:
-      // SILENT turns the failure of the remote call into the empty solution.
-      if (p.silent) {
-        out.push(seed);
-        return out;
-      }
-      throw EvalFailure{"SERVICE is not supported"};
-    case PatternKind::Project: {
-      Table in = eval(*p.a, seed);
-      std::vector<bool> keep(width_, false);
-      for (VarId v : p.vars) keep[v] = true;
-      for (std::size_t c = 0; c < width_; ++c)
-        if (!keep[c])
-          for (std::size_t i = 0; i < in.size(); ++i) in.row(i)[c] = no_term;
-      return in;
-    }
-    case PatternKind::Distinct:
-    case PatternKind::Reduced: {
-      Table in = eval(*p.a, seed);
-      boost::unordered_flat_set<std::vector<TermId>, RowHash> seen(0, RowHash{width_});
-      for (std::size_t i = 0; i < in.size(); ++i) {
-        std::vector<TermId> key(in.row(i), in.row(i) + width_);
-        if (seen.insert(std::move(key)).second) out.push(in.row(i));
-      }
-      return out;
-    }
-    case PatternKind::Slice: {
-      // A basic graph pattern straight under the slice stops once it has the rows the slice keeps.
-      const Pattern* inner = p.a->kind == PatternKind::Project ? p.a->a.get() : p.a.get();
-      if (p.limit >= 0 && inner->kind == PatternKind::Bgp)
-        bgp_row_cap_ = static_cast<std::size_t>(p.offset) + static_cast<std::size_t>(p.limit);
-      Table in = eval(*p.a, seed);
-      bgp_row_cap_ = no_cap;
-      std::size_t n = in.size();
-      std::size_t first = std::min<std::size_t>(n, static_cast<std::size_t>(p.offset));
-      std::size_t last = p.limit < 0 ? n : std::min<std::size_t>(n, first + static_cast<std::size_t>(p.limit));
-      out.cells.assign(in.cells.begin() + first * width_, in.cells.begin() + last * width_);
-      return out;
-    }
+  struct Dispatch {
+    Evaluator& ev;
+    const TermId* seed;
+    Table operator()(const Bgp& x) const { return ev.eval_bgp(x, seed); }
+    Table operator()(const PathStep& x) const { return ev.eval_path_step(x, seed); }
+    Table operator()(const Join& x) const { return ev.eval_join(x, seed); }
+    Table operator()(const LeftJoin& x) const { return ev.eval_left_join(x, seed); }
+    Table operator()(const Filter& x) const { return ev.eval_filter(x, seed); }
+    Table operator()(const Union& x) const { return ev.eval_union(x, seed); }
+    Table operator()(const Minus& x) const { return ev.eval_minus(x, seed); }
+    Table operator()(const Graph& x) const { return ev.eval_graph(x, seed); }
+    Table operator()(const Service& x) const { return ev.eval_service(x, seed); }
+    Table operator()(const Extend& x) const { return ev.eval_extend(x, seed); }
+    Table operator()(const InlineData& x) const { return ev.eval_inline_data(x, seed); }
+    Table operator()(const Group& x) const { return ev.eval_group(x, seed); }
+    Table operator()(const OrderBy& x) const { return ev.eval_order_by(x, seed); }
+    Table operator()(const Project& x) const { return ev.eval_project(x, seed); }
+    Table operator()(const Distinct& x) const { return ev.eval_distinct(x.input, seed); }
+    Table operator()(const Reduced& x) const { return ev.eval_distinct(x.input, seed); }
+    Table operator()(const Slice& x) const { return ev.eval_slice(x, seed); }
+  };
+  return std::visit(Dispatch{*this, seed}, p.node);
+}
+
+bool Evaluator::passes(const std::vector<ExprPtr>& conditions, const TermId* row) {
+  ++row_serial_;
+  for (const auto& e : conditions) {
+    auto b = eval_condition(*e, row);
+    if (!b || !*b) return false;
   }
+  return true;
+}
+
+Table Evaluator::eval_union(const Union& p, const TermId* seed) {
+  Table out = eval(*p.left, seed);
+  Table b = eval(*p.right, seed);
+  check_size(out.cells.size() + b.cells.size());
+  out.cells.insert(out.cells.end(), b.cells.begin(), b.cells.end());
+  return out;
+}
+
+Table Evaluator::eval_filter(const Filter& p, const TermId* seed) {
+  Table in = eval(*p.input, seed);
+  Table out{width_, {}};
+  for (std::size_t i = 0; i < in.size(); ++i)
+    if (passes(p.conditions, in.row(i))) out.push(in.row(i));
+  return out;
+}
+
+Table Evaluator::eval_extend(const Extend& p, const TermId* seed) {
+  // A chain of assignments runs row by row, so that each solution keeps one identity through the chain
+  // (BNODE with an argument gives one blank node per solution and text).
+  std::vector<const Extend*> chain{&p};
+  const Pattern* base = p.input.get();
+  while (const Extend* x = base->as<Extend>()) {
+    chain.push_back(x);
+    base = x->input.get();
+  }
+  Table in = eval(*base, seed);
+  Table out{width_, {}};
+  out.cells.reserve(in.cells.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    ++row_serial_;
+    out.push(in.row(i));
+    TermId* r = out.row(out.size() - 1);
+    bool keep = true;
+    for (auto it = chain.rbegin(); it != chain.rend() && keep; ++it) {
+      const Extend& x = **it;
+      Value v = eval_expr(*x.expr, r);
+      if (!v.ok()) continue;
+      TermId id = intern(v);
+      if (r[x.var] != no_term && r[x.var] != id) keep = false;
+      r[x.var] = id;
+    }
+    if (!keep) out.cells.resize(out.cells.size() - width_);
+  }
+  return out;
+}
+
+Table Evaluator::eval_graph(const Graph&, const TermId*) {
+  // The dataset has no named graphs, so no graph pattern matches.
+  return Table{width_, {}};
+}
+
+Table Evaluator::eval_service(const Service& p, const TermId* seed) {
+  // SILENT turns the failure of the remote call into the empty solution.
+  if (!p.silent) throw EvalFailure{"SERVICE is not supported"};
+  Table out{width_, {}};
+  out.push(seed);
+  return out;
+}
+
+// ---- solution modifiers ---------------------------------------------------------------------------------------
+
+Table Evaluator::eval_project(const Project& p, const TermId* seed) {
+  Table in = eval(*p.input, seed);
+  std::vector<bool> keep(width_, false);
+  for (VarId v : p.vars) keep[v] = true;
+  for (std::size_t c = 0; c < width_; ++c)
+    if (!keep[c])
+      for (std::size_t i = 0; i < in.size(); ++i) in.row(i)[c] = no_term;
+  return in;
+}
+
+Table Evaluator::eval_distinct(const PatternPtr& input, const TermId* seed) {
+  Table in = eval(*input, seed);
+  Table out{width_, {}};
+  boost::unordered_flat_set<std::vector<TermId>, RowHash> seen(0, RowHash{width_});
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    std::vector<TermId> key(in.row(i), in.row(i) + width_);
+    if (seen.insert(std::move(key)).second) out.push(in.row(i));
+  }
+  return out;
+}
+
+Table Evaluator::eval_slice(const Slice& p, const TermId* seed) {
+  // A basic graph pattern straight under the slice stops once it has the rows the slice keeps.
+  const Project* project = p.input->as<Project>();
+  const Pattern* inner = project ? project->input.get() : p.input.get();
+  if (p.limit >= 0 && inner->is<Bgp>())
+    bgp_row_cap_ = static_cast<std::size_t>(p.offset) + static_cast<std::size_t>(p.limit);
+  Table in = eval(*p.input, seed);
+  bgp_row_cap_ = no_cap;
+  std::size_t n = in.size();
+  std::size_t first = std::min<std::size_t>(n, static_cast<std::size_t>(p.offset));
+  std::size_t last = p.limit < 0 ? n : std::min<std::size_t>(n, first + static_cast<std::size_t>(p.limit));
+  Table out{width_, {}};
+  out.cells.assign(in.cells.begin() + first * width_, in.cells.begin() + last * width_);
   return out;
 }
 
 // ---- basic graph patterns -------------------------------------------------------------------------------------
 
-Table Evaluator::eval_bgp(const std::vector<TriplePattern>& triples, const TermId* seed) {
+Table Evaluator::eval_bgp(const Bgp& p, const TermId* seed) {
+  const std::vector<TriplePattern>& triples = p.triples;
   const std::size_t cap = std::exchange(bgp_row_cap_, no_cap);
   Table cur{width_, {}};
   cur.push(seed);
@@ -290,20 +318,28 @@ Table Evaluator::eval_bgp(const std::vector<TriplePattern>& triples, const TermI
       TermId ids[3];
       for (int j = 0; j < 3; ++j) ids[j] = e.at[j].var >= 0 ? r[e.at[j].var] : e.at[j].id;
       if (ids[0] >= first_local_ || ids[1] >= first_local_ || ids[2] >= first_local_) continue;
-      for (const auto& t : store_.match(ids[0], ids[1], ids[2])) {
-        if (next.cells.size() >= keep) break;
-        TermId got[3] = {t.s, t.p, t.o};
-        std::size_t at = next.cells.size();
-        next.push(r);
-        TermId* out = next.row(next.size() - 1);
-        bool ok = true;
-        for (int j = 0; j < 3 && ok; ++j) {
-          VarId v = e.at[j].var;
-          if (v < 0) continue;
-          if (out[v] == no_term) out[v] = got[j];
-          else if (out[v] != got[j]) ok = false;
+      const auto matches = store_.match(ids[0], ids[1], ids[2]);
+      // The rows are written in place, a block of them at a time; a match that fails a repeated variable gives its
+      // row back.
+      for (std::size_t m = 0; m < matches.size() && next.cells.size() < keep;) {
+        const std::size_t at = next.cells.size();
+        const std::size_t room = std::min({matches.size() - m, (keep - at) / width_, row_block});
+        next.cells.resize(at + room * width_);
+        TermId* out = next.cells.data() + at;
+        TermId* const end = out + room * width_;
+        for (; m < matches.size() && out != end; ++m) {
+          const TermId got[3] = {matches[m].s, matches[m].p, matches[m].o};
+          std::copy_n(r, width_, out);
+          bool ok = true;
+          for (int j = 0; j < 3 && ok; ++j) {
+            VarId v = e.at[j].var;
+            if (v < 0) continue;
+            if (out[v] == no_term) out[v] = got[j];
+            else if (out[v] != got[j]) ok = false;
+          }
+          if (ok) out += width_;
         }
-        if (!ok) next.cells.resize(at);
+        next.cells.resize(static_cast<std::size_t>(out - next.cells.data()));
       }
       check_size(next.cells.size());
     }
@@ -313,13 +349,13 @@ Table Evaluator::eval_bgp(const std::vector<TriplePattern>& triples, const TermI
   return cur;
 }
 
-Table Evaluator::eval_path_step(const TriplePattern& tp, const TermId* seed) {
+Table Evaluator::eval_path_step(const PathStep& tp, const TermId* seed) {
   Table out{width_, {}};
   TermId s = node_id(tp.s, seed);
   TermId o = node_id(tp.o, seed);
   // A variable bound from outside to a term the graph lacks cannot be matched by the path on its own.
   if ((tp.s.is_var() && s >= first_local_) || (tp.o.is_var() && o >= first_local_)) return out;
-  for (auto [x, y] : path_pairs(*tp.path, s, o)) {
+  for (auto [x, y] : path_pairs(tp.path, s, o)) {
     if ((s != no_term && x != s) || (o != no_term && y != o)) continue;
     out.push(seed);
     TermId* r = out.row(out.size() - 1);
@@ -374,23 +410,24 @@ void merge_into(Table& out, const TermId* a, const TermId* b) {
     if (r[c] == no_term) r[c] = b[c];
 }
 
-bool substitutable(const Pattern& p) { return p.kind == PatternKind::Bgp || p.kind == PatternKind::PathStep; }
+// A pattern that is cheaper evaluated once per left row, with that row as its seed, than on its own and joined.
+bool substitutable(const Pattern& p) { return p.is<Bgp>() || p.is<PathStep>(); }
 
 }  // namespace
 
-Table Evaluator::eval_join(const Pattern& p, const TermId* seed) {
-  Table left = eval(*p.a, seed);
+Table Evaluator::eval_join(const Join& p, const TermId* seed) {
+  Table left = eval(*p.left, seed);
   Table out{width_, {}};
   if (left.size() == 0) return out;
-  if (substitutable(*p.b)) {
+  if (substitutable(*p.right)) {
     for (std::size_t i = 0; i < left.size(); ++i) {
-      Table part = eval(*p.b, left.row(i));
+      Table part = eval(*p.right, left.row(i));
       check_size(out.cells.size() + part.cells.size());
       out.cells.insert(out.cells.end(), part.cells.begin(), part.cells.end());
     }
     return out;
   }
-  Table right = eval(*p.b, seed);
+  Table right = eval(*p.right, seed);
   JoinIndex index(left, right);
   for (std::size_t i = 0; i < left.size(); ++i) {
     for (std::size_t j : index.candidates(left.row(i)))
@@ -400,23 +437,15 @@ Table Evaluator::eval_join(const Pattern& p, const TermId* seed) {
   return out;
 }
 
-Table Evaluator::eval_left_join(const Pattern& p, const TermId* seed) {
-  Table left = eval(*p.a, seed);
+Table Evaluator::eval_left_join(const LeftJoin& p, const TermId* seed) {
+  Table left = eval(*p.left, seed);
   Table out{width_, {}};
-  auto passes = [&](const TermId* row) {
-    ++row_serial_;
-    for (const auto& e : p.exprs) {
-      auto b = eval_condition(*e, row);
-      if (!b || !*b) return false;
-    }
-    return true;
-  };
-  if (substitutable(*p.b)) {
+  if (substitutable(*p.right)) {
     for (std::size_t i = 0; i < left.size(); ++i) {
-      Table part = eval(*p.b, left.row(i));
+      Table part = eval(*p.right, left.row(i));
       bool any = false;
       for (std::size_t j = 0; j < part.size(); ++j) {
-        if (!passes(part.row(j))) continue;
+        if (!passes(p.conditions, part.row(j))) continue;
         out.push(part.row(j));
         any = true;
       }
@@ -425,7 +454,7 @@ Table Evaluator::eval_left_join(const Pattern& p, const TermId* seed) {
     }
     return out;
   }
-  Table right = eval(*p.b, seed);
+  Table right = eval(*p.right, seed);
   JoinIndex index(left, right);
   Table merged{width_, {}};
   for (std::size_t i = 0; i < left.size(); ++i) {
@@ -434,7 +463,7 @@ Table Evaluator::eval_left_join(const Pattern& p, const TermId* seed) {
       if (!compatible(left.row(i), right.row(j), width_)) continue;
       merged.cells.clear();
       merge_into(merged, left.row(i), right.row(j));
-      if (!passes(merged.row(0))) continue;
+      if (!passes(p.conditions, merged.row(0))) continue;
       out.push(merged.row(0));
       any = true;
     }
@@ -444,10 +473,10 @@ Table Evaluator::eval_left_join(const Pattern& p, const TermId* seed) {
   return out;
 }
 
-Table Evaluator::eval_minus(const Pattern& p, const TermId* seed) {
-  Table left = eval(*p.a, seed);
+Table Evaluator::eval_minus(const Minus& p, const TermId* seed) {
+  Table left = eval(*p.left, seed);
   std::vector<TermId> empty(width_, no_term);
-  Table right = eval(*p.b, empty.data());
+  Table right = eval(*p.right, empty.data());
   Table out{width_, {}};
   JoinIndex index(left, right);
   for (std::size_t i = 0; i < left.size(); ++i) {
@@ -468,7 +497,7 @@ Table Evaluator::eval_minus(const Pattern& p, const TermId* seed) {
   return out;
 }
 
-Table Evaluator::eval_table(const Pattern& p, const TermId* seed) {
+Table Evaluator::eval_inline_data(const InlineData& p, const TermId* seed) {
   Table out{width_, {}};
   for (const auto& values : p.rows) {
     out.push(seed);
@@ -487,20 +516,20 @@ Table Evaluator::eval_table(const Pattern& p, const TermId* seed) {
 
 // ---- grouping and ordering ------------------------------------------------------------------------------------
 
-Table Evaluator::eval_group(const Pattern& p, const TermId* seed) {
-  Table in = eval(*p.a, seed);
+Table Evaluator::eval_group(const Group& p, const TermId* seed) {
+  Table in = eval(*p.input, seed);
   Table out{width_, {}};
   std::vector<std::vector<TermId>> keys;
   std::vector<std::vector<const TermId*>> members;
   boost::unordered_flat_map<std::vector<TermId>, std::size_t, RowHash> index(0, RowHash{width_});
-  if (p.vars.empty()) {
+  if (p.keys.empty()) {
     keys.emplace_back();
     members.emplace_back();
     for (std::size_t i = 0; i < in.size(); ++i) members[0].push_back(in.row(i));
-  } else if (p.exprs.size() == 1 && p.exprs[0]->kind == ExprKind::Var) {
+  } else if (p.keys.size() == 1 && p.keys[0]->kind == ExprKind::Var) {
     // One variable as the key, the common case, without a key vector per row.
     boost::unordered_flat_map<TermId, std::size_t> single;
-    VarId v = p.exprs[0]->var;
+    VarId v = p.keys[0]->var;
     for (std::size_t i = 0; i < in.size(); ++i) {
       TermId k = in.row(i)[v];
       auto [it, inserted] = single.try_emplace(k, keys.size());
@@ -513,8 +542,8 @@ Table Evaluator::eval_group(const Pattern& p, const TermId* seed) {
   } else {
     for (std::size_t i = 0; i < in.size(); ++i) {
       std::vector<TermId> key;
-      key.reserve(p.exprs.size());
-      for (const auto& e : p.exprs) {
+      key.reserve(p.keys.size());
+      for (const auto& e : p.keys) {
         if (e->kind == ExprKind::Var) {
           key.push_back(in.row(i)[e->var]);
           continue;
@@ -533,9 +562,9 @@ Table Evaluator::eval_group(const Pattern& p, const TermId* seed) {
   std::vector<TermId> row(width_, no_term);
   for (std::size_t g = 0; g < keys.size(); ++g) {
     std::fill(row.begin(), row.end(), no_term);
-    for (std::size_t k = 0; k < keys[g].size(); ++k) row[p.vars[k]] = keys[g][k];
+    for (std::size_t k = 0; k < keys[g].size(); ++k) row[p.key_vars[k]] = keys[g][k];
     for (const auto& [var, agg] : p.aggregates) {
-      Value v = aggregate(*agg, members[g]);
+      Value v = aggregate(agg, members[g]);
       if (v.ok()) row[var] = intern(v);
     }
     out.push(row.data());
@@ -543,14 +572,14 @@ Table Evaluator::eval_group(const Pattern& p, const TermId* seed) {
   return out;
 }
 
-Table Evaluator::eval_order(const Pattern& p, const TermId* seed) {
-  Table in = eval(*p.a, seed);
+Table Evaluator::eval_order_by(const OrderBy& p, const TermId* seed) {
+  Table in = eval(*p.input, seed);
   std::size_t n = in.size();
-  std::size_t nk = p.order.size();
+  std::size_t nk = p.keys.size();
   std::vector<TermId> keys(n * nk, no_term);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t k = 0; k < nk; ++k) {
-      const Expr& e = *p.order[k].first;
+      const Expr& e = *p.keys[k].expr;
       if (e.kind == ExprKind::Var) {
         keys[i * nk + k] = in.row(i)[e.var];
         continue;
@@ -568,7 +597,7 @@ Table Evaluator::eval_order(const Pattern& p, const TermId* seed) {
                              : y == no_term ? std::weak_ordering::greater
                                             : order_terms(term(x), term(y));
       if (c == 0) continue;
-      return p.order[k].second ? c > 0 : c < 0;
+      return p.keys[k].descending ? c > 0 : c < 0;
     }
     return false;
   });

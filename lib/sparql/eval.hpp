@@ -14,6 +14,7 @@
 
 #include "rdf/store.hpp"
 #include "sparql/algebra.hpp"
+#include "sparql/sparql.hpp"
 
 namespace re2 {
 class RE2;
@@ -64,7 +65,8 @@ class Evaluator {
   TermId intern(const Value& v) { return v.id != no_term ? v.id : intern(v.term()); }
   const RdfTerm& term(TermId id) const;
 
-  // Solutions of a pattern that agree with `seed` (a row of the table width; no_term where unbound).
+  // Solutions of a pattern that agree with `seed` (a row of the table width; no_term where unbound): one helper
+  // below per kind of pattern.
   Table eval(const Pattern& p, const TermId* seed);
 
   Value eval_expr(const Expr& e, const TermId* row);
@@ -78,14 +80,24 @@ class Evaluator {
   void count_made(std::size_t bytes);
 
  private:
-  Table eval_bgp(const std::vector<TriplePattern>& triples, const TermId* seed);
-  Table eval_path_step(const TriplePattern& tp, const TermId* seed);
-  Table eval_join(const Pattern& p, const TermId* seed);
-  Table eval_left_join(const Pattern& p, const TermId* seed);
-  Table eval_minus(const Pattern& p, const TermId* seed);
-  Table eval_table(const Pattern& p, const TermId* seed);
-  Table eval_group(const Pattern& p, const TermId* seed);
-  Table eval_order(const Pattern& p, const TermId* seed);
+  Table eval_bgp(const Bgp& p, const TermId* seed);
+  Table eval_path_step(const PathStep& p, const TermId* seed);
+  Table eval_join(const Join& p, const TermId* seed);
+  Table eval_left_join(const LeftJoin& p, const TermId* seed);
+  Table eval_filter(const Filter& p, const TermId* seed);
+  Table eval_union(const Union& p, const TermId* seed);
+  Table eval_minus(const Minus& p, const TermId* seed);
+  Table eval_graph(const Graph& p, const TermId* seed);
+  Table eval_service(const Service& p, const TermId* seed);
+  Table eval_extend(const Extend& p, const TermId* seed);
+  Table eval_inline_data(const InlineData& p, const TermId* seed);
+  Table eval_group(const Group& p, const TermId* seed);
+  Table eval_order_by(const OrderBy& p, const TermId* seed);
+  Table eval_project(const Project& p, const TermId* seed);
+  Table eval_distinct(const PatternPtr& input, const TermId* seed);  // DISTINCT, and REDUCED likewise
+  Table eval_slice(const Slice& p, const TermId* seed);
+  // Whether every condition holds on `row` (effective boolean value true, no error); each call is a new row.
+  bool passes(const std::vector<ExprPtr>& conditions, const TermId* row);
 
   // Property paths: pairs (start, end) of a path, with either end fixed when not no_term.
   using Pairs = std::vector<std::pair<TermId, TermId>>;
@@ -95,7 +107,7 @@ class Evaluator {
 
   Value call(const Expr& e, const TermId* row);
   Value cast(const Expr& e, const TermId* row);
-  Value aggregate(const Expr& agg, const std::vector<const TermId*>& rows);
+  Value aggregate(const Aggregate& agg, const std::vector<const TermId*>& rows);
   const re2::RE2* regex_for(const std::string& pattern, const std::string& flags);
 
   TermId node_id(const Node& n, const TermId* row);

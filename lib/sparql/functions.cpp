@@ -244,7 +244,6 @@ Value Evaluator::eval_expr(const Expr& e, const TermId* row) {
       bool found = t.size() > 0;
       return Value::make(boolean_term(e.kind == ExprKind::Exists ? found : !found));
     }
-    case ExprKind::Aggregate: return Value::error();
   }
   return Value::error();
 }
@@ -602,8 +601,8 @@ Value Evaluator::call(const Expr& e, const TermId* row) {
   }
 }
 
-Value Evaluator::aggregate(const Expr& agg, const std::vector<const TermId*>& rows) {
-  if (agg.agg == AggKind::Count && agg.star) {
+Value Evaluator::aggregate(const Aggregate& agg, const std::vector<const TermId*>& rows) {
+  if (!agg.arg) {  // COUNT(*)
     if (!agg.distinct) return Value::make(integer_term(static_cast<long long>(rows.size())));
     boost::unordered_flat_set<std::vector<TermId>, boost::hash<std::vector<TermId>>> seen;
     for (const TermId* r : rows) seen.insert(std::vector<TermId>(r, r + width_));
@@ -614,7 +613,7 @@ Value Evaluator::aggregate(const Expr& agg, const std::vector<const TermId*>& ro
   bool error = false;
   boost::unordered_flat_set<TermId> seen;
   for (const TermId* r : rows) {
-    Value v = eval_expr(*agg.args[0], r);
+    Value v = eval_expr(*agg.arg, r);
     if (!v.ok()) {
       error = true;
       continue;
@@ -623,7 +622,7 @@ Value Evaluator::aggregate(const Expr& agg, const std::vector<const TermId*>& ro
     if (agg.distinct && !seen.insert(id).second) continue;
     values.push_back(id);
   }
-  switch (agg.agg) {
+  switch (agg.kind) {
     case AggKind::Count: return Value::make(integer_term(static_cast<long long>(values.size())));
     case AggKind::Sample:
       if (values.empty()) return Value::error();
@@ -639,7 +638,7 @@ Value Evaluator::aggregate(const Expr& agg, const std::vector<const TermId*>& ro
         if (!s) return Value::error();
         sum = *s;
       }
-      if (agg.agg == AggKind::Sum) return Value::make(number_term(sum));
+      if (agg.kind == AggKind::Sum) return Value::make(number_term(sum));
       if (values.empty()) return Value::make(integer_term(0));
       const Number count = Number::integer(static_cast<long long>(values.size()));
       auto avg = arith(ExprKind::Div, sum, count);
@@ -652,7 +651,7 @@ Value Evaluator::aggregate(const Expr& agg, const std::vector<const TermId*>& ro
       TermId best = values[0];
       for (TermId id : values) {
         auto c = order_terms(term(id), term(best));
-        if (agg.agg == AggKind::Min ? c < 0 : c > 0) best = id;
+        if (agg.kind == AggKind::Min ? c < 0 : c > 0) best = id;
       }
       return Value::of(term(best), best);
     }

@@ -7,7 +7,7 @@
 
 #include "rdf/iri.hpp"
 #include "sparql/lexer.hpp"
-#include "sparql/syntax.hpp"
+#include "sparql/parser.hpp"
 
 namespace sparql::detail {
 namespace {
@@ -65,12 +65,12 @@ const std::unordered_map<std::string, AggKind>& aggregate_names() {
   return table;
 }
 
-ExprPtr make_expr(ExprKind kind) {
-  auto e = std::make_shared<Expr>();
+ExprSyntaxPtr make_expr(ExprKind kind) {
+  auto e = std::make_shared<ExprSyntax>();
   e->kind = kind;
   return e;
 }
-ExprPtr binary(ExprKind kind, ExprPtr a, ExprPtr b) {
+ExprSyntaxPtr binary(ExprKind kind, ExprSyntaxPtr a, ExprSyntaxPtr b) {
   auto e = make_expr(kind);
   e->args = {std::move(a), std::move(b)};
   return e;
@@ -311,7 +311,7 @@ class Parser {
         expect_punct("{");
         // The short form: the template is the pattern, which may hold triples only.
         auto group = std::make_shared<GroupPattern>();
-        std::vector<TriplePattern> triples;
+        std::vector<TripleSyntax> triples;
         parse_triples_template(triples, "}");
         expect_punct("}");
         for (const auto& tp : triples)
@@ -376,7 +376,7 @@ class Parser {
         ++i_;
       } else if (accept_punct("(")) {
         allow_aggregates_ = true;
-        ExprPtr e = parse_expression();
+        ExprSyntaxPtr e = parse_expression();
         allow_aggregates_ = false;
         expect_word("AS");
         if (cur().kind != Tok::Var) fail("expected a variable after AS");
@@ -404,7 +404,7 @@ class Parser {
           sel.group_by.push_back({var_id(cur().text), nullptr});
           ++i_;
         } else if (accept_punct("(")) {
-          ExprPtr e = parse_expression();
+          ExprSyntaxPtr e = parse_expression();
           VarId v = -1;
           if (accept_word("AS")) {
             if (cur().kind != Tok::Var) fail("expected a variable after AS");
@@ -474,9 +474,8 @@ class Parser {
     return v;
   }
 
-  PatternPtr parse_data_block() {
-    auto table = std::make_shared<Pattern>();
-    table->kind = PatternKind::Table;
+  std::shared_ptr<DataBlock> parse_data_block() {
+    auto table = std::make_shared<DataBlock>();
     if (cur().kind == Tok::Var) {
       table->vars.push_back(var_id(cur().text));
       ++i_;
@@ -628,7 +627,7 @@ class Parser {
 
   // TriplesBlock: triples separated by '.', ending before anything that cannot start a triple. True when it
   // ended with a '.'.
-  bool parse_triples_block(std::vector<TriplePattern>& out) {
+  bool parse_triples_block(std::vector<TripleSyntax>& out) {
     for (;;) {
       parse_triples_same_subject(out, true);
       if (!accept_punct(".")) return false;
@@ -637,14 +636,14 @@ class Parser {
   }
 
   // ConstructTriples / TriplesTemplate, up to `end`.
-  void parse_triples_template(std::vector<TriplePattern>& out, std::string_view end) {
+  void parse_triples_template(std::vector<TripleSyntax>& out, std::string_view end) {
     while (!is_punct(end)) {
       parse_triples_same_subject(out, false);
       if (!accept_punct(".")) break;
     }
   }
 
-  void parse_triples_same_subject(std::vector<TriplePattern>& out, bool paths) {
+  void parse_triples_same_subject(std::vector<TripleSyntax>& out, bool paths) {
     if (is_punct("[") || is_punct("(")) {
       Node subject = parse_triples_node(out, paths);
       // A blank node property list or collection may stand alone; a property list may follow it.
@@ -662,9 +661,9 @@ class Parser {
     return paths && (is_punct("^") || is_punct("!") || is_punct("("));
   }
 
-  void parse_property_list(const Node& subject, std::vector<TriplePattern>& out, bool paths) {
+  void parse_property_list(const Node& subject, std::vector<TripleSyntax>& out, bool paths) {
     for (;;) {
-      TriplePattern proto;
+      TripleSyntax proto;
       proto.s = subject;
       if (cur().kind == Tok::Var) {
         proto.p.var = var_id(cur().text);
@@ -674,7 +673,7 @@ class Parser {
         if (path.kind == Path::Kind::Link) {
           proto.p.term = path.iri;
         } else {
-          proto.path = std::make_shared<Path>(std::move(path));
+          proto.path = std::make_shared<const Path>(std::move(path));
         }
       } else if (accept_word("a")) {
         proto.p.term = rdf::RdfTerm::iri(rdfv("type"));
@@ -684,7 +683,7 @@ class Parser {
       // ObjectList
       for (;;) {
         Node object = parse_graph_node(out, paths);
-        TriplePattern tp = proto;
+        TripleSyntax tp = proto;
         tp.o = object;
         out.push_back(std::move(tp));
         if (!accept_punct(",")) break;
@@ -696,14 +695,14 @@ class Parser {
     }
   }
 
-  Node parse_graph_node(std::vector<TriplePattern>& out, bool paths) {
+  Node parse_graph_node(std::vector<TripleSyntax>& out, bool paths) {
     if (is_punct("[") || is_punct("(")) return parse_triples_node(out, paths);
     if (!at_var_or_term()) fail("expected an object");
     return parse_var_or_term();
   }
 
   // Collection or blank node property list; returns the node that stands for it.
-  Node parse_triples_node(std::vector<TriplePattern>& out, bool paths) {
+  Node parse_triples_node(std::vector<TripleSyntax>& out, bool paths) {
     Nesting guard(*this);
     if (accept_punct("[")) {
       Node b = blank_node(nullptr);
@@ -714,7 +713,7 @@ class Parser {
     }
     expect_punct("(");
     std::vector<Node> items;
-    std::vector<TriplePattern> inner;
+    std::vector<TripleSyntax> inner;
     while (!accept_punct(")")) {
       if (cur().kind == Tok::End) fail("unterminated collection");
       items.push_back(parse_graph_node(inner, paths));
@@ -725,12 +724,12 @@ class Parser {
     std::vector<Node> cells;
     for (std::size_t k = 0; k < items.size(); ++k) cells.push_back(blank_node(nullptr));
     for (std::size_t k = 0; k < items.size(); ++k) {
-      TriplePattern first;
+      TripleSyntax first;
       first.s = cells[k];
       first.p.term = rdf::RdfTerm::iri(rdfv("first"));
       first.o = items[k];
       out.push_back(first);
-      TriplePattern rest;
+      TripleSyntax rest;
       rest.s = cells[k];
       rest.p.term = rdf::RdfTerm::iri(rdfv("rest"));
       rest.o = k + 1 < items.size() ? cells[k + 1] : nil;
@@ -826,15 +825,15 @@ class Parser {
 
   // ---- expressions -------------------------------------------------------------------------------------------
 
-  ExprPtr parse_constraint() {
+  ExprSyntaxPtr parse_constraint() {
     if (is_punct("(")) return parse_bracketted();
     if (at_call()) return parse_call();
     fail("expected a constraint");
   }
 
-  ExprPtr parse_bracketted() {
+  ExprSyntaxPtr parse_bracketted() {
     expect_punct("(");
-    ExprPtr e = parse_expression();
+    ExprSyntaxPtr e = parse_expression();
     expect_punct(")");
     return e;
   }
@@ -845,9 +844,9 @@ class Parser {
     if (++n > max_chain) fail("expression too long");
   }
 
-  ExprPtr parse_expression() {
+  ExprSyntaxPtr parse_expression() {
     Nesting guard(*this);
-    ExprPtr e = parse_and();
+    ExprSyntaxPtr e = parse_and();
     int n = 0;
     while (accept_punct("||")) {
       count_link(n);
@@ -855,8 +854,8 @@ class Parser {
     }
     return e;
   }
-  ExprPtr parse_and() {
-    ExprPtr e = parse_relational();
+  ExprSyntaxPtr parse_and() {
+    ExprSyntaxPtr e = parse_relational();
     int n = 0;
     while (accept_punct("&&")) {
       count_link(n);
@@ -864,8 +863,8 @@ class Parser {
     }
     return e;
   }
-  ExprPtr parse_relational() {
-    ExprPtr e = parse_additive();
+  ExprSyntaxPtr parse_relational() {
+    ExprSyntaxPtr e = parse_additive();
     static const std::pair<std::string_view, ExprKind> ops[] = {{"=", ExprKind::Eq}, {"!=", ExprKind::Ne},
                                                                 {"<", ExprKind::Lt}, {">", ExprKind::Gt},
                                                                 {"<=", ExprKind::Le}, {">=", ExprKind::Ge}};
@@ -885,8 +884,8 @@ class Parser {
     in->args.insert(in->args.end(), list.begin(), list.end());
     return in;
   }
-  std::vector<ExprPtr> parse_expression_list() {
-    std::vector<ExprPtr> list;
+  std::vector<ExprSyntaxPtr> parse_expression_list() {
+    std::vector<ExprSyntaxPtr> list;
     if (cur().kind == Tok::Nil) {
       ++i_;
       return list;
@@ -897,8 +896,8 @@ class Parser {
     expect_punct(")");
     return list;
   }
-  ExprPtr parse_additive() {
-    ExprPtr e = parse_multiplicative();
+  ExprSyntaxPtr parse_additive() {
+    ExprSyntaxPtr e = parse_multiplicative();
     int n = 0;
     for (;;) {
       if (is_punct("+") || is_punct("-")) {
@@ -911,8 +910,8 @@ class Parser {
       }
     }
   }
-  ExprPtr parse_multiplicative() {
-    ExprPtr e = parse_unary();
+  ExprSyntaxPtr parse_multiplicative() {
+    ExprSyntaxPtr e = parse_unary();
     int n = 0;
     for (;;) {
       if (is_punct("*") || is_punct("/")) count_link(n);
@@ -921,7 +920,7 @@ class Parser {
       else return e;
     }
   }
-  ExprPtr parse_unary() {
+  ExprSyntaxPtr parse_unary() {
     Nesting guard(*this);
     if (accept_punct("!")) {
       auto e = make_expr(ExprKind::Not);
@@ -940,7 +939,7 @@ class Parser {
     }
     return parse_primary();
   }
-  ExprPtr parse_primary() {
+  ExprSyntaxPtr parse_primary() {
     if (is_punct("(")) return parse_bracketted();
     if (cur().kind == Tok::Var) {
       auto e = make_expr(ExprKind::Var);
@@ -955,7 +954,7 @@ class Parser {
       if (cur().kind == Tok::Nil || is_punct("(")) {
         auto f = make_expr(ExprKind::Function);
         f->iri = e->value.value;
-        f->args = parse_arg_list(f->distinct);
+        f->args = parse_arg_list();
         return f;
       }
       return e;
@@ -968,14 +967,15 @@ class Parser {
     fail("expected an expression");
   }
 
-  std::vector<ExprPtr> parse_arg_list(bool& distinct) {
-    std::vector<ExprPtr> args;
+  // The grammar allows DISTINCT before any call's arguments; it means something only to aggregates.
+  std::vector<ExprSyntaxPtr> parse_arg_list() {
+    std::vector<ExprSyntaxPtr> args;
     if (cur().kind == Tok::Nil) {
       ++i_;
       return args;
     }
     expect_punct("(");
-    distinct = accept_word("DISTINCT");
+    accept_word("DISTINCT");
     args.push_back(parse_expression());
     while (accept_punct(",")) args.push_back(parse_expression());
     expect_punct(")");
@@ -992,11 +992,11 @@ class Parser {
     return at_iri() && (ahead(1).kind == Tok::Nil || (ahead(1).kind == Tok::Punct && ahead(1).text == "("));
   }
 
-  ExprPtr parse_call() {
+  ExprSyntaxPtr parse_call() {
     if (at_iri()) {
       auto f = make_expr(ExprKind::Function);
       f->iri = parse_iri();
-      f->args = parse_arg_list(f->distinct);
+      f->args = parse_arg_list();
       return f;
     }
     std::string w = cur().text;
@@ -1006,27 +1006,24 @@ class Parser {
       auto e = make_expr(w == "EXISTS" ? ExprKind::Exists : ExprKind::NotExists);
       bool saved = allow_aggregates_;
       allow_aggregates_ = false;
-      e->pattern_syntax = parse_group_graph_pattern();
+      e->group = parse_group_graph_pattern();
       allow_aggregates_ = saved;
       return e;
     }
     if (auto a = aggregate_names().find(w); a != aggregate_names().end()) {
       if (!allow_aggregates_) fail(fmt::format("aggregate {} is not allowed here", w));
-      auto e = make_expr(ExprKind::Aggregate);
-      e->agg = a->second;
+      auto e = std::make_shared<ExprSyntax>();
+      AggregateSyntax& agg = e->aggregate.emplace();
+      agg.kind = a->second;
       expect_punct("(");
       allow_aggregates_ = false;
-      e->distinct = accept_word("DISTINCT");
-      if (e->agg == AggKind::Count && accept_punct("*")) {
-        e->star = true;
-      } else {
-        e->args.push_back(parse_expression());
-      }
-      if (e->agg == AggKind::GroupConcat && accept_punct(";")) {
+      agg.distinct = accept_word("DISTINCT");
+      if (agg.kind != AggKind::Count || !accept_punct("*")) agg.arg = parse_expression();
+      if (agg.kind == AggKind::GroupConcat && accept_punct(";")) {
         expect_word("SEPARATOR");
         expect_punct("=");
         if (cur().kind != Tok::String) fail("expected a string after SEPARATOR =");
-        e->separator = cur().text;
+        agg.separator = cur().text;
         ++i_;
       }
       expect_punct(")");

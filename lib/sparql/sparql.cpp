@@ -12,7 +12,8 @@
 
 #include "rdf/rdfxml_parser.hpp"
 #include "sparql/eval.hpp"
-#include "sparql/syntax.hpp"
+#include "sparql/parser.hpp"
+#include "sparql/translate.hpp"
 
 namespace sparql {
 namespace {

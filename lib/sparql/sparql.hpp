@@ -16,6 +16,7 @@
 
 #include "rdf/store.hpp"
 #include "rdf/term.hpp"
+#include "sparql/query_form.hpp"
 
 namespace sparql {
 
@@ -41,8 +42,6 @@ std::expected<void, Error> load_rdf_xml_into_store(MemoryStore& store, std::stri
 namespace detail {
 struct Query;
 }
-
-enum class QueryForm { Select, Ask, Construct, Describe };
 
 // A parsed and translated query, ready for evaluation; cheap to copy.
 struct ParsedQuery {

@@ -4,31 +4,35 @@
 
 #include <fmt/format.h>
 
-#include "sparql/syntax.hpp"
+#include "sparql/translate.hpp"
 
 namespace sparql::detail {
 namespace {
 
-PatternPtr make(PatternKind kind) {
-  auto p = std::make_shared<Pattern>();
-  p->kind = kind;
-  return p;
+bool is_unit(const PatternPtr& p) {
+  const Bgp* bgp = p->as<Bgp>();
+  return bgp && bgp->triples.empty();
 }
 
-bool is_unit(const PatternPtr& p) { return p->kind == PatternKind::Bgp && p->triples.empty(); }
-
+// Join, with the empty pattern as its unit and two basic graph patterns merged into one.
 PatternPtr join(PatternPtr a, PatternPtr b) {
   if (is_unit(a)) return b;
   if (is_unit(b)) return a;
-  if (a->kind == PatternKind::Bgp && b->kind == PatternKind::Bgp) {
-    auto m = std::make_shared<Pattern>(*a);
-    m->triples.insert(m->triples.end(), b->triples.begin(), b->triples.end());
-    return m;
+  const Bgp* left = a->as<Bgp>();
+  const Bgp* right = b->as<Bgp>();
+  if (left && right) {
+    Bgp merged = *left;
+    merged.triples.insert(merged.triples.end(), right->triples.begin(), right->triples.end());
+    return make_pattern(std::move(merged));
   }
-  auto j = make(PatternKind::Join);
-  j->a = std::move(a);
-  j->b = std::move(b);
-  return j;
+  return make_pattern(Join{std::move(a), std::move(b)});
+}
+
+ExprPtr var_expr(VarId v) {
+  auto e = std::make_shared<Expr>();
+  e->kind = ExprKind::Var;
+  e->var = v;
+  return e;
 }
 
 void add_var(std::vector<VarId>& vars, VarId v) {
@@ -46,7 +50,7 @@ class Translator {
       Query out;
       out.form = q_.form;
       out.has_dataset = q_.has_dataset;
-      out.construct_template = q_.construct_template;
+      for (const auto& t : q_.construct_template) out.construct_template.push_back(TriplePattern{t.s, t.p, t.o});
       out.describe = q_.describe;
       out.describe_all = q_.describe_all;
       out.base_iri = q_.base_iri;
@@ -126,45 +130,49 @@ class Translator {
 
   // ---- expressions -------------------------------------------------------------------------------------------
 
-  ExprPtr translate_expr(const ExprPtr& e, std::vector<std::pair<VarId, ExprPtr>>* aggregates) {
-    if (!e) return e;
-    if (e->kind == ExprKind::Aggregate) {
+  using Aggregates = std::vector<std::pair<VarId, Aggregate>>;
+
+  // An aggregate call becomes a read of a fresh variable, and the aggregate goes to `aggregates`, for the group
+  // that will bind that variable; null `aggregates`: no aggregate is allowed here.
+  ExprPtr translate_expr(const ExprSyntaxPtr& e, Aggregates* aggregates) {
+    if (!e) return nullptr;
+    if (e->aggregate) {
       if (!aggregates) fail("aggregate used outside SELECT, HAVING or ORDER BY");
-      auto agg = std::make_shared<Expr>(*e);
-      for (auto& a : agg->args) a = translate_expr(a, nullptr);
+      const AggregateSyntax& syntax = *e->aggregate;
+      Aggregate agg{syntax.kind, syntax.distinct, translate_expr(syntax.arg, nullptr), syntax.separator};
       VarId v = fresh_var();
-      aggregates->push_back({v, agg});
-      auto ref = std::make_shared<Expr>();
-      ref->kind = ExprKind::Var;
-      ref->var = v;
-      return ref;
+      aggregates->push_back({v, std::move(agg)});
+      return var_expr(v);
     }
-    auto out = std::make_shared<Expr>(*e);
-    for (auto& a : out->args) a = translate_expr(a, aggregates);
-    if (e->pattern_syntax) {
-      out->pattern = translate_group(*e->pattern_syntax);
-      out->pattern_syntax.reset();
-    }
+    auto out = std::make_shared<Expr>();
+    out->kind = e->kind;
+    out->var = e->var;
+    out->value = e->value;
+    out->fn = e->fn;
+    out->iri = e->iri;
+    out->args.reserve(e->args.size());
+    for (const auto& a : e->args) out->args.push_back(translate_expr(a, aggregates));
+    if (e->group) out->pattern = translate_group(*e->group);
     return out;
   }
 
-  // Variables an expression reads outside aggregates.
+  // Variables a translated expression reads (aggregates are read through their variables).
   void expr_vars(const ExprPtr& e, std::vector<VarId>& out) {
-    if (!e || e->kind == ExprKind::Aggregate) return;
+    if (!e) return;
     if (e->kind == ExprKind::Var) add_var(out, e->var);
     for (const auto& a : e->args) expr_vars(a, out);
   }
 
   // ---- graph patterns ----------------------------------------------------------------------------------------
 
-  void translate_path(const Node& s, const Path& path, const Node& o, PatternPtr& bgp, std::vector<PatternPtr>& steps) {
+  void translate_path(const Node& s, const Path& path, const Node& o, Bgp& bgp, std::vector<PatternPtr>& steps) {
     switch (path.kind) {
       case Path::Kind::Link: {
         TriplePattern t;
         t.s = s;
         t.p.term = path.iri;
         t.o = o;
-        bgp->triples.push_back(std::move(t));
+        bgp.triples.push_back(std::move(t));
         return;
       }
       case Path::Kind::Inverse:
@@ -181,34 +189,29 @@ class Translator {
         }
         return;
       }
-      default: {
-        auto step = make(PatternKind::PathStep);
-        TriplePattern t;
-        t.s = s;
-        t.o = o;
-        t.path = std::make_shared<Path>(path);
-        step->triples.push_back(std::move(t));
-        steps.push_back(std::move(step));
+      default:
+        steps.push_back(make_pattern(PathStep{s, path, o}));
         return;
-      }
     }
   }
 
-  PatternPtr translate_triples(const std::vector<TriplePattern>& triples) {
-    auto bgp = make(PatternKind::Bgp);
+  PatternPtr translate_triples(const std::vector<TripleSyntax>& triples) {
+    Bgp bgp;
     std::vector<PatternPtr> steps;
     for (const auto& t : triples) {
       if (t.path) translate_path(t.s, *t.path, t.o, bgp, steps);
-      else bgp->triples.push_back(t);
+      else bgp.triples.push_back(TriplePattern{t.s, t.p, t.o});
     }
-    PatternPtr g = bgp;
+    PatternPtr g = make_pattern(std::move(bgp));
     for (auto& s : steps) g = join(g, s);
     return g;
   }
 
+  static PatternPtr inline_data(const DataBlock& block) { return make_pattern(InlineData{block.vars, block.rows}); }
+
   PatternPtr translate_group(const GroupPattern& g) {
     using K = GroupElem::Kind;
-    PatternPtr G = make(PatternKind::Bgp);
+    PatternPtr G = make_pattern(Bgp{});
     std::vector<ExprPtr> filters;
     std::vector<VarId> scope;
     for (const auto& e : g.elems) {
@@ -220,83 +223,50 @@ class Translator {
           filters.push_back(translate_expr(e.expr, nullptr));
           break;
         case K::Optional: {
+          // The optional group's own filters become the left join's condition.
           PatternPtr A = translate_group(*e.groups[0]);
-          auto lj = make(PatternKind::LeftJoin);
-          lj->a = G;
-          if (A->kind == PatternKind::Filter) {
-            lj->b = A->a;
-            lj->exprs = A->exprs;
-          } else {
-            lj->b = A;
-          }
-          G = lj;
+          if (const Filter* f = A->as<Filter>()) G = make_pattern(LeftJoin{G, f->input, f->conditions});
+          else G = make_pattern(LeftJoin{G, A, {}});
           break;
         }
-        case K::Minus: {
-          auto m = make(PatternKind::Minus);
-          m->a = G;
-          m->b = translate_group(*e.groups[0]);
-          G = m;
+        case K::Minus:
+          G = make_pattern(Minus{G, translate_group(*e.groups[0])});
           break;
-        }
         case K::Bind: {
           if (std::find(scope.begin(), scope.end(), e.var) != scope.end())
             fail(fmt::format("BIND assigns ?{}, which is already in scope", name(e.var)));
-          auto x = make(PatternKind::Extend);
-          x->a = G;
-          x->var = e.var;
-          x->exprs.push_back(translate_expr(e.expr, nullptr));
-          G = x;
+          G = make_pattern(Extend{G, e.var, translate_expr(e.expr, nullptr)});
           break;
         }
         case K::Values:
-          G = join(G, e.table);
+          G = join(G, inline_data(*e.table));
           break;
         case K::SubSelect:
           G = join(G, translate_select(*e.select, nullptr));
           break;
         case K::Union: {
           PatternPtr u = translate_group(*e.groups[0]);
-          for (std::size_t k = 1; k < e.groups.size(); ++k) {
-            auto next = make(PatternKind::Union);
-            next->a = u;
-            next->b = translate_group(*e.groups[k]);
-            u = next;
-          }
+          for (std::size_t k = 1; k < e.groups.size(); ++k) u = make_pattern(Union{u, translate_group(*e.groups[k])});
           G = join(G, u);
           break;
         }
         case K::Group: {
           // A nested group stays a join operand, so that an OPTIONAL around it keeps the filter inside.
           PatternPtr inner = translate_group(*e.groups[0]);
-          if (is_unit(G) && inner->kind == PatternKind::Filter) {
-            auto j = make(PatternKind::Join);
-            j->a = G;
-            j->b = inner;
-            G = j;
-          } else {
-            G = join(G, inner);
-          }
+          if (is_unit(G) && inner->is<Filter>()) G = make_pattern(Join{G, inner});
+          else G = join(G, inner);
           break;
         }
         case K::Graph:
-        case K::Service: {
-          auto x = make(e.kind == K::Graph ? PatternKind::Graph : PatternKind::Service);
-          x->graph = e.graph;
-          x->silent = e.silent;
-          x->a = translate_group(*e.groups[0]);
-          G = join(G, x);
+          G = join(G, make_pattern(Graph{e.graph, translate_group(*e.groups[0])}));
           break;
-        }
+        case K::Service:
+          G = join(G, make_pattern(Service{e.graph, e.silent, translate_group(*e.groups[0])}));
+          break;
       }
       scope_of(e, scope);
     }
-    if (!filters.empty()) {
-      auto f = make(PatternKind::Filter);
-      f->a = G;
-      f->exprs = std::move(filters);
-      G = f;
-    }
+    if (!filters.empty()) G = make_pattern(Filter{G, std::move(filters)});
     return G;
   }
 
@@ -305,38 +275,36 @@ class Translator {
     std::vector<VarId> where_scope;
     scope_of(*s.where, where_scope);
 
-    std::vector<std::pair<VarId, ExprPtr>> aggregates;
+    Aggregates aggregates;
     std::vector<ExprPtr> items(s.items.size());
     for (std::size_t k = 0; k < s.items.size(); ++k) items[k] = translate_expr(s.items[k].expr, &aggregates);
     std::vector<ExprPtr> having;
     for (const auto& h : s.having) having.push_back(translate_expr(h, &aggregates));
-    std::vector<std::pair<ExprPtr, bool>> order;
+    std::vector<OrderKey> order;
     for (const auto& [e, desc] : s.order_by) order.push_back({translate_expr(e, &aggregates), desc});
 
     bool grouped = s.has_group_by || !aggregates.empty();
     if (grouped) {
       if (s.star && q_.form == QueryForm::Select) fail("SELECT * is not allowed with GROUP BY or aggregates");
-      auto group = make(PatternKind::Group);
-      group->a = G;
+      Group group;
+      group.input = G;
       std::vector<VarId> visible;
       for (const auto& [v, e] : s.group_by) {
-        ExprPtr key = e;
+        ExprPtr key;
         VarId kv = v;
-        if (!key) {
-          key = std::make_shared<Expr>();
-          key->kind = ExprKind::Var;
-          key->var = v;
+        if (!e) {
+          key = var_expr(v);
         } else {
-          key = translate_expr(key, nullptr);
+          key = translate_expr(e, nullptr);
           if (kv < 0) kv = fresh_var();
           else if (std::find(where_scope.begin(), where_scope.end(), kv) != where_scope.end())
             fail(fmt::format("GROUP BY assigns ?{}, which is already in scope", name(kv)));
         }
-        group->vars.push_back(kv);
-        group->exprs.push_back(key);
+        group.key_vars.push_back(kv);
+        group.keys.push_back(std::move(key));
         add_var(visible, kv);
       }
-      group->aggregates = aggregates;
+      group.aggregates = aggregates;
       for (std::size_t k = 0; k < s.items.size(); ++k) {
         std::vector<VarId> used;
         if (items[k]) expr_vars(items[k], used);
@@ -348,15 +316,10 @@ class Translator {
         }
         if (items[k]) add_var(visible, s.items[k].var);
       }
-      G = group;
+      G = make_pattern(std::move(group));
     }
-    if (!having.empty()) {
-      auto f = make(PatternKind::Filter);
-      f->a = G;
-      f->exprs = having;
-      G = f;
-    }
-    if (s.values) G = join(G, s.values);
+    if (!having.empty()) G = make_pattern(Filter{G, having});
+    if (s.values) G = join(G, inline_data(*s.values));
     std::vector<VarId> assigned;
     for (std::size_t k = 0; k < s.items.size(); ++k) {
       if (!items[k]) continue;
@@ -365,40 +328,20 @@ class Translator {
           std::find(assigned.begin(), assigned.end(), v) != assigned.end())
         fail(fmt::format("SELECT assigns ?{}, which is already in scope", name(v)));
       assigned.push_back(v);
-      auto x = make(PatternKind::Extend);
-      x->a = G;
-      x->var = v;
-      x->exprs.push_back(items[k]);
-      G = x;
+      G = make_pattern(Extend{G, v, items[k]});
     }
-    if (!order.empty()) {
-      auto o = make(PatternKind::OrderBy);
-      o->a = G;
-      o->order = order;
-      G = o;
-    }
+    if (!order.empty()) G = make_pattern(OrderBy{G, order});
     // The other query forms read every variable of the pattern, blank-node variables included.
     if (projection_out == nullptr || q_.form == QueryForm::Select) {
-      auto proj = make(PatternKind::Project);
-      proj->a = G;
-      proj->vars = projected_of(s);
-      if (projection_out) *projection_out = proj->vars;
-      G = proj;
+      std::vector<VarId> vars = projected_of(s);
+      if (projection_out) *projection_out = vars;
+      G = make_pattern(Project{G, std::move(vars)});
     } else {
       *projection_out = projected_of(s);
     }
-    if (s.distinct || s.reduced) {
-      auto d = make(s.distinct ? PatternKind::Distinct : PatternKind::Reduced);
-      d->a = G;
-      G = d;
-    }
-    if (s.limit >= 0 || s.offset > 0) {
-      auto sl = make(PatternKind::Slice);
-      sl->a = G;
-      sl->limit = s.limit;
-      sl->offset = s.offset;
-      G = sl;
-    }
+    if (s.distinct) G = make_pattern(Distinct{G});
+    else if (s.reduced) G = make_pattern(Reduced{G});
+    if (s.limit >= 0 || s.offset > 0) G = make_pattern(Slice{G, s.offset, s.limit});
     return G;
   }
 

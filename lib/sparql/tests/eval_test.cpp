@@ -348,6 +348,44 @@ TEST_F(SparqlEvalTest, UnsupportedDatasetsAreErrorsNotWrongAnswers) {
   EXPECT_TRUE(graph->solutions.empty());
 }
 
+// A triple pattern with thousands of matches, more than the evaluator writes at once: every third node of x:p is a
+// loop, so a repeated variable rejects two matches in three, across the blocks and against LIMIT.
+TEST(SparqlEvalManyRows, PatternStepsKeepEveryMatchAndOnlyMatches) {
+  auto store = std::move(*sparql::new_memory_store());
+  for (int i = 0; i < 3000; ++i) {
+    const std::string node = "http://x/n" + std::to_string(i);
+    store->add(rdf::RdfTriple{rdf::RdfTerm::iri(node), rdf::RdfTerm::iri("http://x/p"),
+                              rdf::RdfTerm::iri(i % 3 == 0 ? node : "http://x/m" + std::to_string(i))});
+  }
+  struct {
+    const char* query;
+    std::size_t rows;
+  } cases[] = {
+      {"SELECT ?x ?y { ?x <http://x/p> ?y }", 3000},
+      {"SELECT ?x { ?x <http://x/p> ?x }", 1000},
+      {"SELECT ?x { ?x <http://x/p> ?x } LIMIT 1500", 1000},
+      {"SELECT ?x { ?x <http://x/p> ?x } LIMIT 700", 700},
+      {"SELECT ?x ?y { ?x <http://x/p> ?y } LIMIT 1025", 1025},
+      {"SELECT ?x ?y { ?x <http://x/p> ?y } OFFSET 1020 LIMIT 10", 10},
+  };
+  for (const auto& c : cases) {
+    auto q = sparql::parse_sparql_query(c.query);
+    ASSERT_TRUE(q) << c.query;
+    auto r = sparql::evaluate_query(*store, *q);
+    ASSERT_TRUE(r) << c.query << ": " << r.error().message;
+    EXPECT_EQ(r->solutions.size(), c.rows) << c.query;
+    std::set<std::string> distinct;
+    std::size_t not_loops = 0;
+    for (const auto& s : r->solutions) {
+      const std::string& x = s->values[0]->value;
+      distinct.insert(x);
+      if (r->variables.size() == 1 && std::stoi(x.substr(std::string("http://x/n").size())) % 3 != 0) ++not_loops;
+    }
+    EXPECT_EQ(distinct.size(), c.rows) << c.query;
+    EXPECT_EQ(not_loops, 0u) << c.query;
+  }
+}
+
 TEST(SparqlTermText, WritesTermsLikeNTriples) {
   using rdf::RdfTerm;
   struct {

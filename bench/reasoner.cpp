@@ -7,6 +7,7 @@
 // xN reads the default series, whose links chain through the copies; xN-alternating reads the series made with
 // `make-scale-series --links alternating`, whose links do not chain (it is made when missing).
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,13 @@ namespace {
 
 using bench::median;
 using bench::seconds_since;
+
+// CPU time of this thread: on a shared machine it leaves out the time the thread waits for a core.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 long minor_faults() {
   rusage u{};
@@ -99,7 +107,7 @@ Figures measure(const std::string& name, int runs) {
   }
   const double read_s = seconds_since(t);
 
-  std::vector<double> translate_s, saturate_s, total_s, roles_s;
+  std::vector<double> translate_s, saturate_s, total_s, roles_s, saturate_cpu_s;
   long faults_translate = 0, faults_saturate = 0;
   std::size_t subsumptions = 0, named_subsumptions = 0, edges = 0, terms = 0, roles = 0, classes = 0;
   std::pair<std::uint64_t, std::uint64_t> digest;
@@ -110,8 +118,10 @@ Figures measure(const std::string& name, int runs) {
     const double tr = seconds_since(t0);
     const long f1 = minor_faults();
     const auto t1 = Clock::now();
+    const double cpu1 = thread_cpu_seconds();
     const quorvel::SaturationState state = quorvel::run_saturation(axioms);
     const double sa = seconds_since(t1);
+    saturate_cpu_s.push_back(thread_cpu_seconds() - cpu1);
     if (run == 0) {
       faults_translate = f1 - f0;
       faults_saturate = minor_faults() - f1;
@@ -152,6 +162,7 @@ Figures measure(const std::string& name, int runs) {
               median(translate_s), median(saturate_s), median(total_s),
               *std::min_element(total_s.begin(), total_s.end()));
   std::printf("of which role tables %.3f s (measured separately)\n", median(roles_s));
+  std::printf("run_saturation CPU time %.3f s (median)\n", median(saturate_cpu_s));
   std::printf("run_saturation per derived subsumption %.0f ns (median)\n",
               subsumptions == 0 ? 0.0 : median(saturate_s) * 1e9 / static_cast<double>(subsumptions));
   std::printf("result digest %016llx %016llx\n", static_cast<unsigned long long>(digest.first),

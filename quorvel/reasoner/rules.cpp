@@ -90,7 +90,9 @@ std::optional<TermTriggers> record(const RuleContext& ctx, std::uint32_t a, std:
   // owl:Nothing, whose set also lists the initialised terms.)
   const bool filter = a != state.bottom;
   for (const Trigger& told : lists.told) {
-    if (!filter || !above_a.contains(told.term)) push(stack, WorkKind::Subsumption, a, told.term);
+    if (filter && above_a.contains(told.term)) continue;
+    triggers.prefetch(told.term);  // read when the item comes up, usually within a few items
+    push(stack, WorkKind::Subsumption, a, told.term);
   }
   if (!lists.as_right.empty()) {
     join_intersections(a, above_a, lists.as_right, state.intersections_by_right, b,

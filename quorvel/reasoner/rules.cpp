@@ -135,11 +135,16 @@ CompositionIndex::CompositionIndex(const SaturationState& state)
 }
 
 RoleMatrix::RoleMatrix(const SaturationState& state)
-    : rows_(state.symbols.roles.size()), words_((rows_ + 63) / 64), bits_(std::size_t{rows_} * words_, 0) {
+    : rows_(state.symbols.roles.size()),
+      words_((rows_ + 63) / 64),
+      bits_(std::size_t{rows_} * words_, 0),
+      signatures_(rows_, 0) {
   for (const auto& [r, supers] : state.super_roles) {
     if (r >= rows_) continue;
     for (std::uint32_t s : supers) {
-      if (s < rows_) bits_[r * words_ + (s >> 6)] |= std::uint64_t{1} << (s & 63);
+      if (s >= rows_) continue;
+      bits_[r * words_ + (s >> 6)] |= std::uint64_t{1} << (s & 63);
+      signatures_[r] |= std::uint64_t{1} << (s & 63);
     }
   }
 }

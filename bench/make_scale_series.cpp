@@ -1,13 +1,18 @@
 // Writes the galen scale series: galen-xN.ofn and galen-xN.rdf for N in 2, 4, 8 (by default), each N copies of
 // galen-el with every galen IRI renamed per copy, neighbouring copies linked by a thousand SubClassOf axioms.
 //
-//   make-scale-series [--out DIR] [--sizes 2,4,8] [--force]
+//   make-scale-series [--out DIR] [--sizes 2,4,8] [--links chained|alternating] [--force]
 //
 // DIR defaults to the build folder's scale/. Files that exist already are kept unless --force is given. Copy 1
 // keeps galen's own namespace http://www.co-ode.org/ontologies/galen#; copy k > 1 uses
 // http://www.co-ode.org/ontologies/galen/copyK#. The links say SubClassOf(copy k+1's C, copy k's C) for every
 // 23rd declared class C of galen-el in IRI order (1,000 classes). x8 holds 8 x 60,633 + 7 x 1,000 = 492,064 axioms
 // and 8 x 23,136 = 185,088 classes.
+//
+// The links chain: copy 8's C lies below C in every earlier copy, so what is derived grows faster than the input.
+// `--links alternating` writes galen-xN-alternating.ofn and .rdf instead, where the odd copy of each neighbouring
+// pair is the sub class (SubClassOf(copy 1's C, copy 2's C), SubClassOf(copy 3's C, copy 2's C), ...): every odd
+// copy sits below its even neighbours and no path of links is longer than one. Same axiom and class counts.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,9 @@ namespace {
 
 constexpr std::string_view galen_namespace = "http://www.co-ode.org/ontologies/galen#";
 constexpr std::size_t links_per_pair = 1000;
+
+// How neighbouring copies are linked (see the top of the file).
+enum class Links { chained, alternating };
 
 std::string copy_namespace(int copy) {
   if (copy == 1) return std::string(galen_namespace);
@@ -91,7 +99,7 @@ std::expected<Source, std::string> load_source(const std::string& path) {
   return source;
 }
 
-std::string series_text(const Source& source, int copies) {
+std::string series_text(const Source& source, int copies, Links links) {
   std::string text = "Ontology(<http://www.co-ode.org/ontologies/galen/x" + std::to_string(copies) + ">\n";
   for (int copy = 1; copy <= copies; ++copy) {
     std::string body;
@@ -101,18 +109,21 @@ std::string series_text(const Source& source, int copies) {
   }
   const std::size_t step = source.classes.size() / links_per_pair;
   for (int copy = 1; copy < copies; ++copy) {
+    // The copy whose classes are the sub classes of this pair's links.
+    const bool upwards = links == Links::alternating && copy % 2 == 1;
+    const std::string sub = copy_namespace(upwards ? copy : copy + 1);
+    const std::string super = copy_namespace(upwards ? copy + 1 : copy);
     for (std::size_t i = 0; i < links_per_pair; ++i) {
-      const std::string_view local = std::string_view(source.classes[i * step]).substr(galen_namespace.size());
-      text += "SubClassOf(<" + copy_namespace(copy + 1) + std::string(local) + "> <" + copy_namespace(copy) +
-              std::string(local) + ">)\n";
+      const std::string local(std::string_view(source.classes[i * step]).substr(galen_namespace.size()));
+      text += "SubClassOf(<" + sub + local + "> <" + super + local + ">)\n";
     }
   }
   text += ")\n";
   return text;
 }
 
-bool make(const Source& source, int copies, const std::filesystem::path& dir, bool force) {
-  const std::string stem = "galen-x" + std::to_string(copies);
+bool make(const Source& source, int copies, Links links, const std::filesystem::path& dir, bool force) {
+  const std::string stem = "galen-x" + std::to_string(copies) + (links == Links::alternating ? "-alternating" : "");
   const auto ofn = dir / (stem + ".ofn");
   const auto rdf = dir / (stem + ".rdf");
   if (!force && std::filesystem::exists(ofn) && std::filesystem::exists(rdf)) {
@@ -121,7 +132,7 @@ bool make(const Source& source, int copies, const std::filesystem::path& dir, bo
   }
   const auto t0 = std::chrono::steady_clock::now();
   owl2::IriCache cache;
-  auto doc = owl2::read_functional_syntax(series_text(source, copies), cache);
+  auto doc = owl2::read_functional_syntax(series_text(source, copies, links), cache);
   if (!doc) {
     std::fprintf(stderr, "%s: %s\n", stem.c_str(), doc.error().display().c_str());
     return false;
@@ -169,16 +180,20 @@ int main(int argc, char** argv) {
   std::filesystem::path dir = TAVORO_SCALE_DIR;
   std::vector<int> sizes = {2, 4, 8};
   bool force = false;
+  Links links = Links::chained;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--out" && i + 1 < argc) {
       dir = argv[++i];
     } else if (arg == "--sizes" && i + 1 < argc) {
       sizes = parse_sizes(argv[++i]);
+    } else if (arg == "--links" && i + 1 < argc && (argv[i + 1] == std::string_view("chained") ||
+                                                      argv[i + 1] == std::string_view("alternating"))) {
+      links = argv[++i] == std::string_view("chained") ? Links::chained : Links::alternating;
     } else if (arg == "--force") {
       force = true;
     } else {
-      std::fprintf(stderr, "usage: make-scale-series [--out DIR] [--sizes 2,4,8] [--force]\n");
+      std::fprintf(stderr, "usage: make-scale-series [--out DIR] [--sizes 2,4,8] [--links chained|alternating] [--force]\n");
       return 2;
     }
   }
@@ -197,6 +212,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = true;
-  for (int n : sizes) ok = make(*source, n, dir, force) && ok;
+  for (int n : sizes) ok = make(*source, n, links, dir, force) && ok;
   return ok ? 0 : 1;
 }

@@ -33,6 +33,13 @@ class DenseMap {
     return values_[id];
   }
 
+  // Asks the cache for the value under `id` (if there is room for it), ahead of a look-up.
+  void prefetch(std::uint32_t id) const {
+    if (id < values_.size()) __builtin_prefetch(values_.data() + id);
+  }
+  // The value under `id`, an entry or not; `id` must be below the room made by `entry` or `reserve_ids`.
+  const V& value_or_empty(std::uint32_t id) const { return values_[id]; }
+
   // Makes room for ids below `n` without creating entries.
   void reserve_ids(std::uint32_t n) {
     if (n > present_.size()) {

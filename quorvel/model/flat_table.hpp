@@ -79,6 +79,11 @@ class RobinTable {
   }
   Slot* find(const K& k) { return const_cast<Slot*>(std::as_const(*this).find(k)); }
 
+  // Asks the cache for the slot where a probe for `k` starts; changes nothing.
+  void prefetch(const K& k) const {
+    if (capacity_ != 0) __builtin_prefetch(slots_ + home(k));
+  }
+
   // Capacities run 4, 8, 16, …; a table doubles before its load would pass 2/3.
   static std::uint32_t next_capacity(std::uint32_t c) { return c == 0 ? 4 : c * 2; }
   // The capacity a table reaches after n insertions of new keys: the first capacity of the sequence above that
@@ -285,6 +290,9 @@ class FlatSet {
   // For an empty set that is about to receive exactly n distinct keys: allocates once, and the layout ends up the
   // same as without the call. (With fewer keys the set stays correct but may be larger than needed.)
   void presize(std::uint32_t n) { t_.presize(n); }
+
+  // Asks the cache for the slot where a look-up of `k` starts, ahead of the look-up itself.
+  void prefetch(const K& k) const { t_.prefetch(k); }
 
   friend bool operator==(const FlatSet& a, const FlatSet& b) {
     if (a.size() != b.size()) return false;

@@ -90,7 +90,9 @@ std::optional<TermTriggers> record(const RuleContext& ctx, std::uint32_t a, std:
   // owl:Nothing, whose set also lists the initialised terms.)
   const bool filter = a != state.bottom;
   for (const Trigger& told : lists.told) {
-    if (!filter || !above_a.contains(told.term)) push(stack, WorkKind::Subsumption, a, told.term);
+    if (filter && above_a.contains(told.term)) continue;
+    triggers.prefetch(told.term);  // read when the item comes up, usually within a few items
+    push(stack, WorkKind::Subsumption, a, told.term);
   }
   if (!lists.as_right.empty()) {
     join_intersections(a, above_a, lists.as_right, state.intersections_by_right, b,
@@ -133,11 +135,16 @@ CompositionIndex::CompositionIndex(const SaturationState& state)
 }
 
 RoleMatrix::RoleMatrix(const SaturationState& state)
-    : rows_(state.symbols.roles.size()), words_((rows_ + 63) / 64), bits_(std::size_t{rows_} * words_, 0) {
+    : rows_(state.symbols.roles.size()),
+      words_((rows_ + 63) / 64),
+      bits_(std::size_t{rows_} * words_, 0),
+      signatures_(rows_, 0) {
   for (const auto& [r, supers] : state.super_roles) {
     if (r >= rows_) continue;
     for (std::uint32_t s : supers) {
-      if (s < rows_) bits_[r * words_ + (s >> 6)] |= std::uint64_t{1} << (s & 63);
+      if (s >= rows_) continue;
+      bits_[r * words_ + (s >> 6)] |= std::uint64_t{1} << (s & 63);
+      signatures_[r] |= std::uint64_t{1} << (s & 63);
     }
   }
 }

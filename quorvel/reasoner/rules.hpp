@@ -21,18 +21,21 @@ void append(std::vector<T, A>& list, const T& x) {
 }
 
 // super_roles as a bit matrix, for the membership tests inside the work loop (a row per role; a role without an
-// entry has an empty row).
+// entry has an empty row). Beside each row, a word with bit (s mod 64) set for each super-role s: a test that
+// misses there is answered without reading the row, which for thousands of roles is far out of cache.
 class RoleMatrix {
  public:
   explicit RoleMatrix(const SaturationState& state);
   bool contains(std::uint32_t role, std::uint32_t super) const {
-    return role < rows_ && super < rows_ && ((bits_[role * words_ + (super >> 6)] >> (super & 63)) & 1) != 0;
+    return role < rows_ && super < rows_ && ((signatures_[role] >> (super & 63)) & 1) != 0 &&
+           ((bits_[role * words_ + (super >> 6)] >> (super & 63)) & 1) != 0;
   }
 
  private:
   std::uint32_t rows_ = 0;
   std::uint32_t words_ = 0;
   std::vector<std::uint64_t> bits_;
+  std::vector<std::uint64_t> signatures_;
 };
 
 // role_compositions with a constant-time test: a bit per (first, second) pair that has a list; only for a set bit

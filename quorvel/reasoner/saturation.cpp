@@ -114,9 +114,32 @@ void reserve_term_maps(SaturationState& s, std::uint32_t terms) {
   s.propagations.reserve_ids(terms);
 }
 
+// Items a few places below the top of the stack were mostly pushed together with the top one and come up soon, so
+// their memory is requested ahead: far ahead the subsumer set's header and the trigger offset, nearer the slot and
+// the trigger run that these lead to. Nothing is reordered.
+constexpr std::size_t far_ahead = 6;
+constexpr std::size_t near_ahead = 3;
+
+void prefetch_far(const RuleContext& ctx, const WorkItem& item) {
+  if (item.kind == WorkKind::Subsumption || item.kind == WorkKind::DerivedSubsumption) {
+    ctx.state.subsumers.prefetch(item.a);
+    ctx.triggers.prefetch_offset(item.b);
+  }
+}
+
+void prefetch_near(const RuleContext& ctx, const WorkItem& item) {
+  if (item.kind == WorkKind::Subsumption || item.kind == WorkKind::DerivedSubsumption) {
+    ctx.state.subsumers.value_or_empty(item.a).prefetch(item.b);
+    ctx.triggers.prefetch(item.b);
+  }
+}
+
 void drain(const RuleContext& ctx) {
   WorkStack& stack = ctx.stack;
   while (!stack.empty()) {
+    const std::size_t n = stack.size();
+    if (n > far_ahead) prefetch_far(ctx, stack[n - 1 - far_ahead]);
+    if (n > near_ahead) prefetch_near(ctx, stack[n - 1 - near_ahead]);
     const WorkItem item = stack.back();
     stack.pop_back();
     switch (item.kind) {

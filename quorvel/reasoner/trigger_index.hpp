@@ -48,6 +48,9 @@ class TriggerIndex {
             {lists + told + right, left},
             {lists + told + right + left, existentials}};
   }
+  // Ask the cache for b's offset, and for b's run (reading the offset), ahead of `of`.
+  void prefetch_offset(std::uint32_t b) const { __builtin_prefetch(start_.data() + b); }
+  void prefetch(std::uint32_t b) const { __builtin_prefetch(runs_.data() + start_[b]); }
   // Whether x is the left (or right) operand of some indexed intersection: the keys of the as_right (as_left)
   // lists. A byte per term, so a join can pass over most subsumers without probing an intersection map.
   bool is_left_operand(std::uint32_t x) const { return (operands_[x] & left_operand) != 0; }

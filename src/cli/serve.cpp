@@ -55,11 +55,9 @@ boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manag
   // every step. Each loop is made on first use and lives as long as the process, since a call may still be under
   // way on it when the server returns.
   //
-  // The tool calls that hold the store lock, one after another and off the loops that read requests (see
-  // ToolPlacement).
-  static mcp::EventLoops store_calls(1);
+  // The tool calls run on the pool, off the loops that read requests (see ToolPlacement).
   ToolPlacement placement;
-  placement.store_calls = store_calls.executors().front();
+  placement.store_calls = pool;
   placement.queries = pool;
   auto handler = std::make_shared<OntologyServerHandler>(manager, std::move(placement));
 

@@ -98,6 +98,7 @@ std::string LoadedOntology::resolve_iri(std::string_view text) const {
 }
 
 const std::vector<std::string>& LoadedOntology::rendered_axioms() const {
+  std::lock_guard guard(cache_mutex);
   if (rendered_cache) return *rendered_cache;
   std::vector<std::string> texts;
   texts.reserve(ontology.size());
@@ -134,6 +135,7 @@ std::expected<std::vector<std::string>, OntologyError> LoadedOntology::find_axio
 }
 
 const LoadedOntology::LabelIndex& LoadedOntology::label_index() const {
+  std::lock_guard guard(cache_mutex);
   if (label_cache) return *label_cache;
   LabelIndex index;
   index.reserve(ontology.size() / 8);

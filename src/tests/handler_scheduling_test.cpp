@@ -1,5 +1,6 @@
-// OntologyServerHandler under a framework transport: tool calls run off the loop that reads requests, and a call
-// whose time-out strikes while it waits for its turn is withdrawn and never carried out.
+// OntologyServerHandler under a framework transport: tool calls run off the loop that reads requests, take their
+// turns in arrival order (reads together, an edit alone), and a call whose time-out strikes while it waits for its
+// turn is withdrawn and never carried out.
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -118,6 +119,44 @@ TEST(HandlerScheduling, TimeOutWithdrawsAQueuedCallButWaitsForARunningOne) {
   std::string text = mcp::Json(*found).dump();
   EXPECT_NE(text.find("First"), std::string::npos) << text;
   EXPECT_EQ(text.find("Second"), std::string::npos) << "the withdrawn call was carried out: " << text;
+}
+
+// Reads beside each other share their turn, but never across an edit: the read before the edit does not see it, the
+// read after it does, though all three arrive while the store is busy.
+TEST(HandlerScheduling, ReadsAndEditsKeepTheirArrivalOrder) {
+  ScratchDir dir;
+  const std::string path = (dir / "ordered.ofn").string();
+  {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>\nDeclaration(Class(<http://e/Old>))\n)\n";
+  }
+  auto manager = new_shared_manager();
+  auto handler = std::make_shared<OntologyServerHandler>(manager);
+  auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
+  auto session = std::make_shared<mcp::ProtocolSession>();
+  auto find = [&](int id) { return tool_request(id, "find_axioms", {{"owl_file_path", path}, {"pattern", "http://e/"}}); };
+  auto add = tool_request(3, "add_axiom", {{"owl_file_path", path}, {"axiom_str", "Declaration(Class(<http://e/New>))"}});
+  ASSERT_TRUE(tavoro::testing::run_sync(handler->call_tool({"find_axioms", find(0).params["arguments"]})));  // loads it
+
+  manager->mutex.lock_blocking();
+  boost::asio::io_context io;
+  auto answer = [&](mcp::Request request) {
+    return boost::asio::co_spawn(io, mcp::answer_within(dispatcher, std::move(request), session, 10s),
+                                 boost::asio::use_future);
+  };
+  auto before_1 = answer(find(1));
+  auto before_2 = answer(find(2));
+  auto edit = answer(add);
+  auto after = answer(find(4));
+  std::thread runner([&] { io.run(); });
+  std::this_thread::sleep_for(50ms);
+  manager->mutex.unlock();
+  runner.join();
+
+  auto texts = [](std::future<mcp::Json>& f) { return f.get()["result"]["content"].dump(); };
+  for (auto* read : {&before_1, &before_2}) EXPECT_EQ(texts(*read).find("New"), std::string::npos);
+  EXPECT_EQ(edit.get()["result"]["content"][0]["text"], "Successfully added 1 axiom(s)");
+  EXPECT_NE(texts(after).find("New"), std::string::npos);
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manag
     options.event_store = std::make_shared<mcp::InMemoryEventStore>();
     static mcp::EventLoops connection_loops;  // one per hardware thread
     options.connection_executors = connection_loops.executors();
+    // The first connections at once each get a loop of their own, where their tool calls run without a hand-off;
+    // beyond that many, connections share the loops above.
+    static mcp::LoopPool own_loops(64);
+    options.own_loops = &own_loops;
     options.on_listening = [host = command.host](std::uint16_t port) {
       logging::log_event(logging::Level::info, serve_target, fmt::format("Bound to {}:{}", host, port));
     };

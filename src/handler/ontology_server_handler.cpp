@@ -114,8 +114,10 @@ mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> OntologyServerHand
       result = co_await std::move(task);
     }
   } else {
+    // A caller whose thread serves nothing else meanwhile keeps the call: a hand-off costs two thread wake-ups.
+    const bool stay = ticket && ticket->caller_thread_is_free;
     auto task = run_in_turn(manager_, turns_, std::move(ticket), std::move(*call));
-    if (placement_.store_calls) {
+    if (placement_.store_calls && !stay) {
       result = co_await boost::asio::co_spawn(*placement_.store_calls, std::move(task), boost::asio::use_awaitable);
     } else {
       result = co_await std::move(task);

@@ -26,6 +26,7 @@ std::optional<std::string> prompt_text(std::string_view name, const std::map<std
 struct ToolPlacement {
   // The calls that take their turn at the store. Off the loop that read them, that loop goes on serving requests
   // that need no lock (ping, the lists, prompts, cancellations); on a pool, calls that only read run side by side.
+  // A call whose caller's thread is free meanwhile (see mcp::RequestTicket) stays on it.
   std::optional<boost::asio::any_io_executor> store_calls;
   // SPARQL queries, which evaluate after releasing the lock: on a pool several evaluate at once.
   std::optional<boost::asio::any_io_executor> queries;

@@ -121,6 +121,39 @@ TEST(HandlerScheduling, TimeOutWithdrawsAQueuedCallButWaitsForARunningOne) {
   EXPECT_EQ(text.find("Second"), std::string::npos) << "the withdrawn call was carried out: " << text;
 }
 
+// A transport whose thread serves nothing else meanwhile keeps the call on that thread; any other caller hands it to
+// the store's executor (here one that runs only when the test says so).
+TEST(HandlerScheduling, CallStaysOnACallerThreadThatIsFree) {
+  ScratchDir dir;
+  const std::string path = (dir / "kept.ofn").string();
+  {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>\nDeclaration(Class(<http://e/Kept>))\n)\n";
+  }
+  boost::asio::io_context parked;
+  ToolPlacement placement;
+  placement.store_calls = parked.get_executor();
+  auto handler = std::make_shared<OntologyServerHandler>(new_shared_manager(), placement);
+  auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
+  auto session = std::make_shared<mcp::ProtocolSession>();
+  auto find = tool_request(1, "find_axioms", {{"owl_file_path", path}, {"pattern", "Kept"}});
+
+  for (bool free : {true, false}) {
+    boost::asio::io_context io;
+    auto answer = boost::asio::co_spawn(io, mcp::answer_within(dispatcher, find, session, 10s, free),
+                                        boost::asio::use_future);
+    io.run_for(200ms);
+    if (!free) {
+      EXPECT_EQ(answer.wait_for(0s), std::future_status::timeout) << "the call did not go to the store's executor";
+      parked.restart();
+      parked.run();
+      io.run_for(200ms);
+    }
+    ASSERT_EQ(answer.wait_for(0s), std::future_status::ready);
+    EXPECT_NE(answer.get().dump().find("Declaration(Class(<http://e/Kept>))"), std::string::npos);
+  }
+}
+
 // Reads beside each other share their turn, but never across an edit: the read before the edit does not see it, the
 // read after it does, though all three arrive while the store is busy.
 TEST(HandlerScheduling, ReadsAndEditsKeepTheirArrivalOrder) {

@@ -2,15 +2,18 @@
 // turns in arrival order (reads together, an edit alone), and a call whose time-out strikes while it waits for its
 // turn is withdrawn and never carried out.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 #include "mcp/event_loops.hpp"
 #include "mcp/stdio_server.hpp"
 #include "test_support.hpp"
+#include "tools/functions.hpp"
 
 namespace tavoro {
 namespace {
@@ -190,6 +194,34 @@ TEST(HandlerScheduling, ReadsAndEditsKeepTheirArrivalOrder) {
   for (auto* read : {&before_1, &before_2}) EXPECT_EQ(texts(*read).find("New"), std::string::npos);
   EXPECT_EQ(edit.get()["result"]["content"][0]["text"], "Successfully added 1 axiom(s)");
   EXPECT_NE(texts(after).find("New"), std::string::npos);
+}
+
+// Reads of a loaded file run side by side on a pool; the first ones also make the entry's renderings and label
+// index at once, and every one must see them whole.
+TEST(HandlerScheduling, ReadsSideBySideAgree) {
+  ScratchDir dir;
+  const auto path = dir / "pizza.fss.owl";
+  std::filesystem::copy_file(tavoro::testing::corpus("ontologies/pizza.fss.owl"), path);
+  auto manager = new_shared_manager();
+  // Loaded, but nothing rendered yet.
+  ASSERT_TRUE(tavoro::testing::run_sync(
+      run_ontology_metadata(manager, OntologyMetadata{path.string()})));
+
+  boost::asio::thread_pool pool(8);
+  std::vector<std::future<ToolResult>> answers;
+  for (int i = 0; i < 64; ++i) {
+    FindAxioms args{path.string(), "Margherita", 1000, i % 2 == 0, std::nullopt};
+    answers.push_back(boost::asio::co_spawn(pool, run_find_axioms(manager, std::move(args)), boost::asio::use_future));
+  }
+  std::vector<std::string> texts;
+  for (auto& answer : answers) {
+    auto result = answer.get();
+    ASSERT_TRUE(result);
+    texts.push_back(mcp::Json(*result).dump());
+  }
+  pool.join();
+  ASSERT_NE(texts[0].find("Margherita"), std::string::npos);
+  for (std::size_t i = 2; i < texts.size(); ++i) EXPECT_EQ(texts[i], texts[i % 2]) << i;
 }
 
 }  // namespace

@@ -24,10 +24,10 @@
 //
 // Connections are served concurrently, each on a strand of the given executor, or, with
 // `connection_executors`, of the one of those serving the fewest connections (single-threaded loops keep a
-// connection's reads, handler and writes on one thread), or on a loop of its own from `own_loops`. A request's handler operation starts on its
-// connection's strand and may continue on any thread of that executor. Responses of the legacy transport and
-// of SSE-mode POSTs are handed to the stream's connection through a queue, so no socket is ever touched from
-// two threads.
+// connection's reads, handler and writes on one thread), or on a loop of its own from `own_loops`. A request's
+// handler operation starts on its connection's strand and may continue on any thread of that executor. Responses
+// of the legacy transport and of SSE-mode POSTs are handed to the stream's connection through a queue, so no
+// socket is ever touched from two threads.
 #pragma once
 
 #include <chrono>

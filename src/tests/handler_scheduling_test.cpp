@@ -171,8 +171,11 @@ TEST(HandlerScheduling, ReadsAndEditsKeepTheirArrivalOrder) {
   auto handler = std::make_shared<OntologyServerHandler>(manager);
   auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
   auto session = std::make_shared<mcp::ProtocolSession>();
-  auto find = [&](int id) { return tool_request(id, "find_axioms", {{"owl_file_path", path}, {"pattern", "http://e/"}}); };
-  auto add = tool_request(3, "add_axiom", {{"owl_file_path", path}, {"axiom_str", "Declaration(Class(<http://e/New>))"}});
+  auto find = [&](int id) {
+    return tool_request(id, "find_axioms", {{"owl_file_path", path}, {"pattern", "http://e/"}});
+  };
+  auto add = tool_request(3, "add_axiom",
+                          {{"owl_file_path", path}, {"axiom_str", "Declaration(Class(<http://e/New>))"}});
   ASSERT_TRUE(tavoro::testing::run_sync(handler->call_tool({"find_axioms", find(0).params["arguments"]})));  // loads it
 
   manager->mutex.lock_blocking();

@@ -1,7 +1,8 @@
 // Tool calls per second and latency of find_axioms on pizza, against a running `tavoro serve`, over the standard
 // streams and over HTTP (Streamable HTTP, keep-alive connections).
 //
-//   bench_tool_calls [path/to/tavoro]     (default: the tavoro next to the bench folder of this build)
+//   bench_tool_calls [path/to/tavoro [section]]   (default: the tavoro next to the bench folder of this build;
+//                                                  section: in-process, stdio, ping or http, default all)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -404,10 +405,12 @@ int main(int argc, char** argv) {
 
   fmt::print("find_axioms on pizza.fss.owl (pattern \"Margherita\", {} hardware threads), binary {}\n",
              std::thread::hardware_concurrency(), binary);
-  bench_in_process(file);
-  bench_stdio(binary, file);
-  bench_stdio_ping_during_long_call(binary, dir);
-  bench_http(binary, file);
+  const std::string section = argc > 2 ? argv[2] : "";
+  auto wanted = [&](std::string_view name) { return section.empty() || section == name; };
+  if (wanted("in-process")) bench_in_process(file);
+  if (wanted("stdio")) bench_stdio(binary, file);
+  if (wanted("ping")) bench_stdio_ping_during_long_call(binary, dir);
+  if (wanted("http")) bench_http(binary, file);
   fs::remove_all(dir);
   return 0;
 }

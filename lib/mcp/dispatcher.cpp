@@ -225,13 +225,15 @@ Task<void> Dispatcher::handle_notification(Notification notification, ProtocolSe
 // ---- answer_within -------------------------------------------------------------------------------------------
 
 Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request request,
-                         std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout) {
+                         std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout,
+                         bool caller_thread_is_free) {
   using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, Json)>;
 
   auto executor = co_await asio::this_coro::executor;
   // Holds one answer: the task's or the time-out's, whichever comes first; the other is dropped.
   auto channel = std::make_shared<Channel>(executor, 1);
   auto ticket = std::make_shared<RequestTicket>();
+  ticket->caller_thread_is_free = caller_thread_is_free;
   Json id = request.id;
   asio::co_spawn(
       executor,

@@ -75,9 +75,11 @@ class Dispatcher {
 // Runs `request` as a task of its own on the caller's executor and waits for its response at most `timeout`.
 // Past that, a request still waiting for its turn (see RequestTicket) is withdrawn and answered with a -32001
 // "Request timed out" error, its late response dropped; one that has started is answered when it ends. The task
-// keeps running to its end (it is not cancelled: a handler may be holding locks).
+// keeps running to its end (it is not cancelled: a handler may be holding locks). `caller_thread_is_free` goes to
+// the request's ticket (see RequestTicket).
 Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request request,
-                         std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout);
+                         std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout,
+                         bool caller_thread_is_free = false);
 
 // Serves a batch: notifications first-come, then each request in turn (each within `timeout`). Gives the array
 // of responses, or nothing when the batch held no request and no bad element. A session whose version does not

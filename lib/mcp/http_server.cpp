@@ -312,8 +312,11 @@ std::size_t HttpServer::Impl::least_busy_loop() const {
 Task<void> HttpServer::Impl::accept_loop() {
   asio::steady_timer backoff(accept_strand);
   for (;;) {
+    // A loop of its own when one is to be had, else a share of the least busy of the common loops.
+    std::shared_ptr<LoopPool::Lease> own = options.own_loops ? options.own_loops->lease() : nullptr;
     const std::size_t loop = least_busy_loop();
-    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(loops[loop]), as_result);
+    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(own ? own->executor() : loops[loop]),
+                                                       as_result);
     if (stopping.load() || ec == asio::error::operation_aborted || !acceptor.is_open()) break;
     if (ec) {
       // Out of descriptors or similar: wait a little instead of spinning.
@@ -324,20 +327,21 @@ Task<void> HttpServer::Impl::accept_loop() {
     ErrorCode ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     auto connection = std::make_shared<Connection>(std::move(socket));
+    connection->own_loop = own != nullptr;
     {
       std::lock_guard lock(connections_mutex);
       connections[connection.get()] = connection;
     }
     open_connections.fetch_add(1);
-    loop_connections[loop].fetch_add(1);
+    if (!own) loop_connections[loop].fetch_add(1);
     auto self = shared_from_this();
     asio::co_spawn(connection->stream.get_executor(), serve_connection(connection),
-                   [self, raw = connection.get(), loop](std::exception_ptr) {
+                   [self, raw = connection.get(), loop, own = std::move(own)](std::exception_ptr) {
                      {
                        std::lock_guard lock(self->connections_mutex);
                        self->connections.erase(raw);
                      }
-                     self->loop_connections[loop].fetch_sub(1);
+                     if (!own) self->loop_connections[loop].fetch_sub(1);
                      self->open_connections.fetch_sub(1);
                    });
   }

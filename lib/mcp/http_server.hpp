@@ -24,10 +24,10 @@
 //
 // Connections are served concurrently, each on a strand of the given executor, or, with
 // `connection_executors`, of the one of those serving the fewest connections (single-threaded loops keep a
-// connection's reads, handler and writes on one thread). A request's handler operation starts on its
-// connection's strand and may continue on any thread of that executor. Responses of the legacy transport and
-// of SSE-mode POSTs are handed to the stream's connection through a queue, so no socket is ever touched from
-// two threads.
+// connection's reads, handler and writes on one thread), or on a loop of its own from `own_loops`. A request's
+// handler operation starts on its connection's strand and may continue on any thread of that executor. Responses
+// of the legacy transport and of SSE-mode POSTs are handed to the stream's connection through a queue, so no
+// socket is ever touched from two threads.
 #pragma once
 
 #include <chrono>
@@ -41,6 +41,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "mcp/event_loops.hpp"
 #include "mcp/event_store.hpp"
 #include "mcp/handler.hpp"
 #include "mcp/records.hpp"
@@ -69,6 +70,10 @@ struct HttpServerOptions {
   bool prefer_sse_responses = false;  // answer POSTs with SSE when the client accepts both kinds
   // Where connections are served; empty: the executor the server is bound with.
   std::vector<boost::asio::any_io_executor> connection_executors;
+  // When set, a connection is served on a loop of its own from here while the pool has one to lend, and on the
+  // executors above only beyond that; a plain JSON answer on such a connection tells its handler that the
+  // calling thread is free (see RequestTicket). Not owned: it must outlive the server and its connections.
+  LoopPool* own_loops = nullptr;
   // Called once the listening socket is bound, with the port it is bound to.
   std::function<void(std::uint16_t)> on_listening;
 };

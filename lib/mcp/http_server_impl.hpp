@@ -44,6 +44,7 @@ struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
   beast::tcp_stream stream;
   bool reading = false;  // waiting for the next request; only touched on the connection's strand
+  bool own_loop = false;  // served on a loop of its own (see HttpServerOptions::own_loops)
 };
 
 inline std::optional<std::string> header(const HttpRequest& request, std::string_view name) {

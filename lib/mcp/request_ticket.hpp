@@ -5,6 +5,10 @@
 // has come and runs the work only when that succeeds. The time-out calls `withdraw`: a waiting request is then
 // answered "Request timed out" at once and never starts; a started one is answered when it ends. A handler that
 // never calls `start` is treated as waiting throughout (its late answer is dropped).
+//
+// `caller_thread_is_free` is set by a transport whose calling thread serves nothing else until this request is
+// answered (a connection with a loop of its own, whose next request cannot come before this answer): a handler
+// may then do the work right there instead of handing it to another thread.
 #pragma once
 
 #include <atomic>
@@ -17,6 +21,8 @@ class RequestTicket {
   bool start() { return move(waiting, started); }
   // True when the request is withdrawn now or was already; false once it has started.
   bool withdraw() { return move(waiting, withdrawn) || state_.load() == withdrawn; }
+
+  bool caller_thread_is_free = false;
 
  private:
   enum State { waiting, started, withdrawn };

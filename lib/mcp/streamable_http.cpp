@@ -78,8 +78,9 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
   }
 
   if (!use_sse) {
+    // The connection carries nothing else until this answer, so on a loop of its own the work may stay on its thread.
     Json response = co_await answer_within(dispatcher, std::move(*as_request), session->protocol,
-                                           options.transport_timeout);
+                                           options.transport_timeout, c.own_loop);
     HttpResponse reply = make_response(request, http::status::ok);
     reply.set(http::field::content_type, "application/json");
     reply.body() = serialize(response);

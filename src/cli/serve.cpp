@@ -55,11 +55,9 @@ boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manag
   // every step. Each loop is made on first use and lives as long as the process, since a call may still be under
   // way on it when the server returns.
   //
-  // The tool calls that hold the store lock, one after another and off the loops that read requests (see
-  // ToolPlacement).
-  static mcp::EventLoops store_calls(1);
+  // The tool calls run on the pool, off the loops that read requests (see ToolPlacement).
   ToolPlacement placement;
-  placement.store_calls = store_calls.executors().front();
+  placement.store_calls = pool;
   placement.queries = pool;
   auto handler = std::make_shared<OntologyServerHandler>(manager, std::move(placement));
 
@@ -82,6 +80,10 @@ boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manag
     options.event_store = std::make_shared<mcp::InMemoryEventStore>();
     static mcp::EventLoops connection_loops;  // one per hardware thread
     options.connection_executors = connection_loops.executors();
+    // The first connections at once each get a loop of their own, where their tool calls run without a hand-off;
+    // beyond that many, connections share the loops above.
+    static mcp::LoopPool own_loops(64);
+    options.own_loops = &own_loops;
     options.on_listening = [host = command.host](std::uint16_t port) {
       logging::log_event(logging::Level::info, serve_target, fmt::format("Bound to {}:{}", host, port));
     };

@@ -34,14 +34,27 @@ mcp::PromptDescriptor prompt(std::string name, std::string description, std::vec
   return descriptor;
 }
 
+// The calls that only read a loaded file: they take their turns together (see OntologyServerHandler::turns_).
+bool only_reads(const OntologyTools& call) {
+  return std::holds_alternative<FindAxioms>(call) || std::holds_alternative<GetAllAxioms>(call) ||
+         std::holds_alternative<OntologyMetadata>(call) || std::holds_alternative<GetLabelsForIri>(call) ||
+         std::holds_alternative<TestQuality>(call) || std::holds_alternative<TestPitfalls>(call);
+}
+
 // Runs the call once its turn has come, unless its time-out withdrew it while it waited.
-mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncMutex> turns,
+mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncSharedMutex> turns,
                                   std::shared_ptr<mcp::RequestTicket> ticket, OntologyTools call) {
-  co_await turns->lock();
+  const bool shared = only_reads(call);
+  if (shared) {
+    co_await turns->lock_shared();
+  } else {
+    co_await turns->lock();
+  }
   struct NextTurn {
-    AsyncMutex& turns;
-    ~NextTurn() { turns.unlock(); }
-  } next_turn{*turns};
+    AsyncSharedMutex& turns;
+    bool shared;
+    ~NextTurn() { shared ? turns.unlock_shared() : turns.unlock(); }
+  } next_turn{*turns, shared};
   // The client has had its time-out answer already; nobody reads this one.
   if (ticket && !ticket->start()) co_return std::unexpected(ToolCallError::invalid_arguments({"Request timed out"}));
   co_return co_await run_tool(std::move(manager), std::move(call));
@@ -101,8 +114,10 @@ mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> OntologyServerHand
       result = co_await std::move(task);
     }
   } else {
+    // A caller whose thread serves nothing else meanwhile keeps the call: a hand-off costs two thread wake-ups.
+    const bool stay = ticket && ticket->caller_thread_is_free;
     auto task = run_in_turn(manager_, turns_, std::move(ticket), std::move(*call));
-    if (placement_.store_calls) {
+    if (placement_.store_calls && !stay) {
       result = co_await boost::asio::co_spawn(*placement_.store_calls, std::move(task), boost::asio::use_awaitable);
     } else {
       result = co_await std::move(task);

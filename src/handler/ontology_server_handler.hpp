@@ -9,7 +9,7 @@
 
 #include "mcp/handler.hpp"
 #include "ontology/manager.hpp"
-#include "runtime/async_mutex.hpp"
+#include "runtime/async_shared_mutex.hpp"
 
 namespace tavoro {
 
@@ -24,9 +24,9 @@ std::optional<std::string> prompt_text(std::string_view name, const std::map<std
 
 // Where tool calls run; an unset executor runs them on the caller's.
 struct ToolPlacement {
-  // The calls that hold the store lock from start to end. They run one after another anyway, so on one
-  // single-threaded loop the lock passes from call to call without waking another thread, and the loop that read
-  // them goes on serving requests that need no lock (ping, the lists, prompts, cancellations).
+  // The calls that take their turn at the store. Off the loop that read them, that loop goes on serving requests
+  // that need no lock (ping, the lists, prompts, cancellations); on a pool, calls that only read run side by side.
+  // A call whose caller's thread is free meanwhile (see mcp::RequestTicket) stays on it.
   std::optional<boost::asio::any_io_executor> store_calls;
   // SPARQL queries, which evaluate after releasing the lock: on a pool several evaluate at once.
   std::optional<boost::asio::any_io_executor> queries;
@@ -49,9 +49,11 @@ class OntologyServerHandler final : public mcp::McpRequestHandler {
  private:
   SharedManager manager_;
   ToolPlacement placement_;
-  // The queue of the calls that hold the store lock, in arrival order. A call takes its turn here before it asks
-  // for the store, so one whose time-out strikes while it waits can be withdrawn and never run.
-  std::shared_ptr<AsyncMutex> turns_ = std::make_shared<AsyncMutex>();
+  // The queue of the calls that use the store, in arrival order. A call takes its turn here before it asks for the
+  // store, so one whose time-out strikes while it waits can be withdrawn and never run. Calls that only read take
+  // their turn shared with the reads beside them, an edit alone: an edit waits for the reads that came before it,
+  // and a read that comes after an edit sees it.
+  std::shared_ptr<AsyncSharedMutex> turns_ = std::make_shared<AsyncSharedMutex>();
 };
 
 }  // namespace tavoro

@@ -44,15 +44,24 @@ LoadedOntology* OntologyManager::find(const std::string& key) {
   return it == entries_.end() ? nullptr : it->second.get();
 }
 
+namespace {
+
+// The key of a path in the map: its canonical form, or the text as given when it has none (a missing file).
+std::string entry_key(std::string_view path_text) {
+  if (auto canonical = canonical_path(fs::path{std::string(path_text)})) return canonical->string();
+  return std::string(path_text);
+}
+
+}  // namespace
+
+const LoadedOntology* OntologyManager::find_loaded(std::string_view path) const {
+  auto it = entries_.find(entry_key(path));
+  return it == entries_.end() ? nullptr : it->second.get();
+}
+
 std::expected<LoadedOntology*, OntologyError> OntologyManager::get_or_load(std::string_view path_text, bool read_only,
                                                                           bool create_if_missing) {
-  const fs::path given{std::string(path_text)};
-  std::string key;
-  if (auto canonical = canonical_path(given)) {
-    key = canonical->string();
-  } else {
-    key = std::string(path_text);
-  }
+  std::string key = entry_key(path_text);
   if (auto it = entries_.find(key); it != entries_.end()) return it->second.get();
 
   auto entry = std::make_unique<LoadedOntology>();
@@ -127,6 +136,11 @@ SharedManager new_shared_manager() { return std::make_shared<SharedManagerState>
 boost::asio::awaitable<ManagerLock> lock_manager(SharedManager shared) {
   co_await shared->mutex.lock();
   co_return ManagerLock(std::move(shared));
+}
+
+boost::asio::awaitable<ManagerReadLock> lock_manager_shared(SharedManager shared) {
+  co_await shared->mutex.lock_shared();
+  co_return ManagerReadLock(std::move(shared));
 }
 
 }  // namespace tavoro

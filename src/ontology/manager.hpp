@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@
 #include "owl2/component_order.hpp"
 #include "owl2/component_set.hpp"
 #include "owl2/prefix_mapping.hpp"
-#include "runtime/async_mutex.hpp"
+#include "runtime/async_shared_mutex.hpp"
 #include "util/files.hpp"
 
 namespace tavoro {
@@ -89,6 +90,7 @@ struct LoadedOntology {
   // first use and dropped by every change: each change ends in save(), and a reload replaces the set.
   const std::vector<std::string>& rendered_axioms() const;
   // The annotation assertions on IRIs, by subject IRI text, in the set's order; made and dropped as the renderings.
+  // Readers that share the store's lock may make either at once: `cache_mutex` lets one of them make it.
   struct IriTextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return owl2::hash_iri_text(s); }
@@ -102,6 +104,7 @@ struct LoadedOntology {
   }
   mutable std::optional<std::vector<std::string>> rendered_cache;
   mutable std::optional<LabelIndex> label_cache;
+  mutable std::mutex cache_mutex;
 
   // The components in their written order, kept in step by the edits above so that a save needs no sort. It checks
   // itself against `ontology` before each use, so a change made to the set directly only costs a rebuild.
@@ -125,6 +128,8 @@ class OntologyManager {
                                                             bool create_if_missing);
   std::vector<std::string> keys() const;
   LoadedOntology* find(const std::string& key);
+  // The entry of a file loaded already, found by its path as get_or_load finds it; nothing when it is not loaded.
+  const LoadedOntology* find_loaded(std::string_view path) const;
   // Drops an entry whose file a failed call has taken back (see LoadedOntology::created_by_load).
   void forget(const std::string& key) { entries_.erase(key); }
   std::size_t size() const { return entries_.size(); }
@@ -143,17 +148,18 @@ bool is_rdf_xml_file(const std::filesystem::path& path, std::string_view text);
 std::expected<ParsedOntology, OntologyError> parse_ontology_text(std::string_view text, owl2::IriCache& iri_cache,
                                                                  bool is_rdf_xml);
 
-// The process-wide store behind one asynchronous mutex that serves waiters in arrival order.
+// The process-wide store behind one asynchronous readers-writer lock that serves waiters in arrival order: calls
+// that only read loaded files share it, every change to the store holds it alone.
 class SharedManagerState {
  public:
-  AsyncMutex mutex;
+  AsyncSharedMutex mutex;
   OntologyManager manager;
 };
 using SharedManager = std::shared_ptr<SharedManagerState>;
 
 SharedManager new_shared_manager();
 
-// Holds the store's lock for as long as it lives.
+// Holds the store's lock alone for as long as it lives.
 class ManagerLock {
  public:
   explicit ManagerLock(SharedManager shared) : shared_(std::move(shared)) {}
@@ -174,7 +180,28 @@ class ManagerLock {
   SharedManager shared_;
 };
 
-// Waits for the lock in arrival order.
+// Holds the store's lock shared with other readers for as long as it lives; the store is read-only through it.
+class ManagerReadLock {
+ public:
+  explicit ManagerReadLock(SharedManager shared) : shared_(std::move(shared)) {}
+  ManagerReadLock(ManagerReadLock&& o) noexcept : shared_(std::move(o.shared_)) {}
+  ManagerReadLock& operator=(ManagerReadLock&&) = delete;
+  ~ManagerReadLock() { release(); }
+
+  const OntologyManager* operator->() const { return &shared_->manager; }
+  void release() {
+    if (shared_) {
+      shared_->mutex.unlock_shared();
+      shared_.reset();
+    }
+  }
+
+ private:
+  SharedManager shared_;
+};
+
+// Wait for the lock in arrival order: alone, or shared with other readers.
 boost::asio::awaitable<ManagerLock> lock_manager(SharedManager shared);
+boost::asio::awaitable<ManagerReadLock> lock_manager_shared(SharedManager shared);
 
 }  // namespace tavoro

@@ -74,6 +74,13 @@ RE2::Options regex_options() {
   return options;
 }
 
+// A pattern with none of the regex syntax characters matches exactly where its text occurs (UTF-8 is
+// self-synchronising, so a byte search finds the same places as the matcher), and a plain search costs far less
+// than the matcher's set-up for each text.
+bool is_plain_text(std::string_view pattern) {
+  return pattern.find_first_of("\\^$.|?*+()[]{}") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string annotation_value_text(const owl2::AnnotationValue& value) {
@@ -98,6 +105,7 @@ std::string LoadedOntology::resolve_iri(std::string_view text) const {
 }
 
 const std::vector<std::string>& LoadedOntology::rendered_axioms() const {
+  std::lock_guard guard(cache_mutex);
   if (rendered_cache) return *rendered_cache;
   std::vector<std::string> texts;
   texts.reserve(ontology.size());
@@ -124,9 +132,10 @@ std::expected<std::vector<std::string>, OntologyError> LoadedOntology::find_axio
   if (!re.ok()) return std::unexpected(OntologyError::regex(re.error()));
   std::vector<std::string> results;
   if (limit == 0) return results;
+  const bool plain = is_plain_text(pattern);
   // Repeated searches of an unchanged entry reuse its renderings.
   for (const auto& text : rendered_axioms()) {
-    if (!RE2::PartialMatch(text, re)) continue;
+    if (plain ? text.find(pattern) == std::string::npos : !RE2::PartialMatch(text, re)) continue;
     results.push_back(include_labels ? append_labels(text, annotation_property) : text);
     if (results.size() >= limit) break;
   }
@@ -134,6 +143,7 @@ std::expected<std::vector<std::string>, OntologyError> LoadedOntology::find_axio
 }
 
 const LoadedOntology::LabelIndex& LoadedOntology::label_index() const {
+  std::lock_guard guard(cache_mutex);
   if (label_cache) return *label_cache;
   LabelIndex index;
   index.reserve(ontology.size() / 8);

@@ -1,15 +1,19 @@
-// OntologyServerHandler under a framework transport: tool calls run off the loop that reads requests, and a call
-// whose time-out strikes while it waits for its turn is withdrawn and never carried out.
+// OntologyServerHandler under a framework transport: tool calls run off the loop that reads requests, take their
+// turns in arrival order (reads together, an edit alone), and a call whose time-out strikes while it waits for its
+// turn is withdrawn and never carried out.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
@@ -18,6 +22,7 @@
 #include "mcp/event_loops.hpp"
 #include "mcp/stdio_server.hpp"
 #include "test_support.hpp"
+#include "tools/functions.hpp"
 
 namespace tavoro {
 namespace {
@@ -118,6 +123,108 @@ TEST(HandlerScheduling, TimeOutWithdrawsAQueuedCallButWaitsForARunningOne) {
   std::string text = mcp::Json(*found).dump();
   EXPECT_NE(text.find("First"), std::string::npos) << text;
   EXPECT_EQ(text.find("Second"), std::string::npos) << "the withdrawn call was carried out: " << text;
+}
+
+// A transport whose thread serves nothing else meanwhile keeps the call on that thread; any other caller hands it to
+// the store's executor (here one that runs only when the test says so).
+TEST(HandlerScheduling, CallStaysOnACallerThreadThatIsFree) {
+  ScratchDir dir;
+  const std::string path = (dir / "kept.ofn").string();
+  {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>\nDeclaration(Class(<http://e/Kept>))\n)\n";
+  }
+  boost::asio::io_context parked;
+  ToolPlacement placement;
+  placement.store_calls = parked.get_executor();
+  auto handler = std::make_shared<OntologyServerHandler>(new_shared_manager(), placement);
+  auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
+  auto session = std::make_shared<mcp::ProtocolSession>();
+  auto find = tool_request(1, "find_axioms", {{"owl_file_path", path}, {"pattern", "Kept"}});
+
+  for (bool free : {true, false}) {
+    boost::asio::io_context io;
+    auto answer = boost::asio::co_spawn(io, mcp::answer_within(dispatcher, find, session, 10s, free),
+                                        boost::asio::use_future);
+    io.run_for(200ms);
+    if (!free) {
+      EXPECT_EQ(answer.wait_for(0s), std::future_status::timeout) << "the call did not go to the store's executor";
+      parked.restart();
+      parked.run();
+      io.run_for(200ms);
+    }
+    ASSERT_EQ(answer.wait_for(0s), std::future_status::ready);
+    EXPECT_NE(answer.get().dump().find("Declaration(Class(<http://e/Kept>))"), std::string::npos);
+  }
+}
+
+// Reads beside each other share their turn, but never across an edit: the read before the edit does not see it, the
+// read after it does, though all three arrive while the store is busy.
+TEST(HandlerScheduling, ReadsAndEditsKeepTheirArrivalOrder) {
+  ScratchDir dir;
+  const std::string path = (dir / "ordered.ofn").string();
+  {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>\nDeclaration(Class(<http://e/Old>))\n)\n";
+  }
+  auto manager = new_shared_manager();
+  auto handler = std::make_shared<OntologyServerHandler>(manager);
+  auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
+  auto session = std::make_shared<mcp::ProtocolSession>();
+  auto find = [&](int id) {
+    return tool_request(id, "find_axioms", {{"owl_file_path", path}, {"pattern", "http://e/"}});
+  };
+  auto add = tool_request(3, "add_axiom",
+                          {{"owl_file_path", path}, {"axiom_str", "Declaration(Class(<http://e/New>))"}});
+  ASSERT_TRUE(tavoro::testing::run_sync(handler->call_tool({"find_axioms", find(0).params["arguments"]})));  // loads it
+
+  manager->mutex.lock_blocking();
+  boost::asio::io_context io;
+  auto answer = [&](mcp::Request request) {
+    return boost::asio::co_spawn(io, mcp::answer_within(dispatcher, std::move(request), session, 10s),
+                                 boost::asio::use_future);
+  };
+  auto before_1 = answer(find(1));
+  auto before_2 = answer(find(2));
+  auto edit = answer(add);
+  auto after = answer(find(4));
+  std::thread runner([&] { io.run(); });
+  std::this_thread::sleep_for(50ms);
+  manager->mutex.unlock();
+  runner.join();
+
+  auto texts = [](std::future<mcp::Json>& f) { return f.get()["result"]["content"].dump(); };
+  for (auto* read : {&before_1, &before_2}) EXPECT_EQ(texts(*read).find("New"), std::string::npos);
+  EXPECT_EQ(edit.get()["result"]["content"][0]["text"], "Successfully added 1 axiom(s)");
+  EXPECT_NE(texts(after).find("New"), std::string::npos);
+}
+
+// Reads of a loaded file run side by side on a pool; the first ones also make the entry's renderings and label
+// index at once, and every one must see them whole.
+TEST(HandlerScheduling, ReadsSideBySideAgree) {
+  ScratchDir dir;
+  const auto path = dir / "pizza.fss.owl";
+  std::filesystem::copy_file(tavoro::testing::corpus("ontologies/pizza.fss.owl"), path);
+  auto manager = new_shared_manager();
+  // Loaded, but nothing rendered yet.
+  ASSERT_TRUE(tavoro::testing::run_sync(
+      run_ontology_metadata(manager, OntologyMetadata{path.string()})));
+
+  boost::asio::thread_pool pool(8);
+  std::vector<std::future<ToolResult>> answers;
+  for (int i = 0; i < 64; ++i) {
+    FindAxioms args{path.string(), "Margherita", 1000, i % 2 == 0, std::nullopt};
+    answers.push_back(boost::asio::co_spawn(pool, run_find_axioms(manager, std::move(args)), boost::asio::use_future));
+  }
+  std::vector<std::string> texts;
+  for (auto& answer : answers) {
+    auto result = answer.get();
+    ASSERT_TRUE(result);
+    texts.push_back(mcp::Json(*result).dump());
+  }
+  pool.join();
+  ASSERT_NE(texts[0].find("Margherita"), std::string::npos);
+  for (std::size_t i = 2; i < texts.size(); ++i) EXPECT_EQ(texts[i], texts[i % 2]) << i;
 }
 
 }  // namespace

@@ -99,6 +99,27 @@ TEST_F(Queries, SearchesSeeEveryChange) {
   EXPECT_EQ(find(""), std::vector<std::string>{"SubClassOf(<http://x/S> <http://x/T>)"});
 }
 
+// Patterns without regex syntax are searched as text: the same matches as the matcher, case and all, and the
+// matcher's verdict on a pattern that is not valid UTF-8.
+TEST_F(Queries, PlainTextPatternsMatchAsTheRegexWould) {
+  ASSERT_TRUE(entry_->add_axiom("AnnotationAssertion(rdfs:label <http://x/K> \"Café crème\")"));
+  struct Case {
+    const char* pattern;
+    std::size_t matches;
+  };
+  for (const auto& c : std::initializer_list<Case>{{"Alpha", 1},
+                                                   {"alpha", 0},
+                                                   {"x/A> <http://x/", 2},
+                                                   {"é cr", 1},
+                                                   {"Caf. cr.me", 1},
+                                                   {"rdfs:label ex:F", 1}}) {
+    EXPECT_EQ(find(c.pattern).size(), c.matches) << c.pattern;
+  }
+  auto invalid = entry_->find_axioms(std::string("caf\xc3"), 10, false, std::nullopt);
+  ASSERT_FALSE(invalid);
+  EXPECT_TRUE(std::holds_alternative<OntologyError::Regex>(invalid.error().error));
+}
+
 TEST_F(Queries, RegexErrorsAndLinearTime) {
   auto bad = entry_->find_axioms("(unclosed", 10, false, std::nullopt);
   ASSERT_FALSE(bad);

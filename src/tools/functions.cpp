@@ -97,13 +97,13 @@ Task<ToolResult> run_remove_axiom(SharedManager manager, RemoveAxiom args) {
 }
 
 Task<ToolResult> run_find_axioms(SharedManager manager, FindAxioms args) {
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](LoadedOntology& e) {
+  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](const LoadedOntology& e) {
     return text_or_error(e.find_axioms(args.pattern, args.limit, args.include_labels, args.annotation_property));
   });
 }
 
 Task<ToolResult> run_get_all_axioms(SharedManager manager, GetAllAxioms args) {
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](LoadedOntology& e) -> ToolResult {
+  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](const LoadedOntology& e) -> ToolResult {
     return text_lines_result(render_all_axioms(e, args.limit, args.include_labels, args.annotation_property));
   });
 }
@@ -114,13 +114,13 @@ Task<ToolResult> run_add_prefix(SharedManager manager, AddPrefix args) {
 }
 
 Task<ToolResult> run_ontology_metadata(SharedManager manager, OntologyMetadata args) {
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](LoadedOntology& e) -> ToolResult {
+  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](const LoadedOntology& e) -> ToolResult {
     return text_lines_result(render_ontology_header(e));
   });
 }
 
 Task<ToolResult> run_get_labels_for_iri(SharedManager manager, GetLabelsForIri args) {
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](LoadedOntology& e) -> ToolResult {
+  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](const LoadedOntology& e) -> ToolResult {
     return text_lines_result(e.get_labels_for_iri(args.iri, args.annotation_property));
   });
 }

@@ -4,6 +4,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -24,13 +25,18 @@ mcp::CallToolResult text_result(std::string text);
 mcp::CallToolResult text_lines_result(std::vector<std::string> lines);
 
 // The frame of every tool that reads one file (the editing tools add the file's lock): lock the store, load, work
-// on the entry, build the result, unlock.
+// on the entry, build the result, unlock. A file loaded already is read under the lock shared with the other
+// readers; the first use of a file loads it, which changes the store, so that takes the lock alone.
 template <class Work>
 Task<ToolResult> with_entry(SharedManager manager, const std::string& path, bool create_if_missing, Work work) {
+  {
+    auto reading = co_await lock_manager_shared(manager);
+    if (const LoadedOntology* loaded = reading->find_loaded(path)) co_return work(*loaded);
+  }
   auto lock = co_await lock_manager(std::move(manager));
   auto entry = lock->get_or_load(path, false, create_if_missing);
   if (!entry) co_return std::unexpected(ToolCallError::ontology(entry.error()));
-  co_return work(**entry);
+  co_return work(std::as_const(**entry));
 }
 
 // The axioms of the entry, header left out, at most `limit`, rendered without their annotations.

@@ -20,7 +20,7 @@ void parse_pitfall_ids(std::string_view text, PitfallIdSet& ids) {
 Task<ToolResult> run_test_pitfalls(SharedManager manager, TestPitfalls args) {
   std::optional<PitfallIdSet> requested;
   if (args.pitfalls) parse_pitfall_ids(*args.pitfalls, requested.emplace());
-  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](LoadedOntology& entry) -> ToolResult {
+  co_return co_await with_entry(std::move(manager), args.owl_file_path, false, [&](const LoadedOntology& entry) -> ToolResult {
     const auto report = scan_pitfalls(entry.ontology, requested);
     return text_result(serialize_pitfall_report(report).dump(2, ' ', false, PitfallJson::error_handler_t::replace));
   });

@@ -101,5 +101,36 @@ TEST(McpEventLoops, EndWithoutWaitingForPendingTimers) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
+// Leases held at once have loops of their own; an ended lease's loop goes to the next one, and none is lent beyond
+// the limit.
+TEST(McpLoopPool, LendsEachLoopToOneHolderAtATime) {
+  LoopPool pool(2);
+  auto first = pool.lease();
+  auto second = pool.lease();
+  ASSERT_TRUE(first && second);
+  const auto first_thread = thread_of(first->executor());
+  EXPECT_NE(first_thread, thread_of(second->executor()));
+  EXPECT_EQ(pool.lease(), nullptr);
+
+  first.reset();
+  auto third = pool.lease();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(thread_of(third->executor()), first_thread);
+  EXPECT_EQ(pool.started(), 2u);
+}
+
+// Work still queued when the pool ends may hold a lease; ending the pool drops both without waiting.
+TEST(McpLoopPool, EndsWithLeasesStillHeldByQueuedWork) {
+  auto started = std::chrono::steady_clock::now();
+  {
+    LoopPool pool(1);
+    auto lease = pool.lease();
+    ASSERT_TRUE(lease);
+    auto timer = std::make_shared<boost::asio::steady_timer>(lease->executor(), std::chrono::hours(1));
+    timer->async_wait([timer, lease](boost::system::error_code) {});
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
 }  // namespace
 }  // namespace mcp

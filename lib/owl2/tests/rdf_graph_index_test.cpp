@@ -26,11 +26,12 @@ TEST(GraphIndex, NumbersEachTermOnce) {
       {ex("a"), ex("p"), RdfTerm::literal("1", "http://www.w3.org/2001/XMLSchema#integer")},
   };
   for (const auto& t : triples) builder.add(t);
-  EXPECT_EQ(builder.find_iri("http://example.org/a"), builder.find_iri("http://example.org/a"));
+  const std::uint32_t a = builder.find_iri("http://example.org/a");
   EXPECT_EQ(builder.find_iri("http://example.org/missing"), kNoTerm);
   const GraphIndex graph = std::move(builder).freeze();
   const auto& got = graph.triples();
   ASSERT_EQ(got.size(), triples.size());
+  EXPECT_EQ(got[0].subject, a);
   // The vocabulary keeps its own numbers; the IRI, the blank node and each literal form are terms of their own.
   EXPECT_EQ(got[0].predicate, rdfvocab::id(rdfvocab::V::rdf_type));
   EXPECT_EQ(got[0].subject, got[2].subject);

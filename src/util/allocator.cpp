@@ -2,6 +2,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace tavoro {
 
 namespace {
@@ -12,10 +15,12 @@ constexpr int kKeptBytes = 1 << 30;
 }  // namespace
 
 void keep_freed_memory_for_reuse() {
-  // One arena for every thread: the others are mapped in pieces of 64 MiB at most and map any larger block on its
-  // own, which would bring back the fresh pages for the largest texts. Tool calls take turns on the store's lock,
-  // so the threads seldom allocate at the same time.
-  mallopt(M_ARENA_MAX, 1);
+  // Few arenas: the others are mapped in pieces of 64 MiB at most and map any larger block on its own, which would
+  // bring back the fresh pages for the largest texts; one arena alone makes the threads that serve HTTP connections
+  // queue for it (8 connections served five times fewer calls). Half as many as there are hardware threads keeps
+  // both costs small.
+  const unsigned threads = std::thread::hardware_concurrency();
+  mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, threads / 2)));
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, kKeptBytes);
 }

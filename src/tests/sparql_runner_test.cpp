@@ -138,6 +138,22 @@ std::string tree_json(const sparql::QueryResults& results) {
   return answer.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+// The streamed answer of `text` on `store` is byte for byte what the whole-tree writer gives, and its counted
+// size is exact.
+void expect_streamed_answer_equals_tree(const sparql::MemoryStore& store, const std::string& text) {
+  SCOPED_TRACE(text);
+  auto query = sparql::parse_sparql_query(text);
+  ASSERT_TRUE(query) << query.error().message;
+  auto answer = sparql::evaluate_query_answer(store, *query);
+  auto results = sparql::evaluate_query(store, *query);
+  ASSERT_TRUE(answer && results);
+  std::string streamed;
+  write_answer_json(*answer, streamed);
+  EXPECT_EQ(streamed, tree_json(*results));
+  EXPECT_EQ(answer_json_size(*answer, streamed.size()), streamed.size());
+  EXPECT_EQ(answer_json_size(*answer, streamed.size() - 1), std::nullopt);
+}
+
 TEST(AnswerJson, MatchesTheWholeTreeWriter) {
   const std::string tricky = doc(
       "<rdf:Description rdf:about=\"http://x/c\"><ex:label xml:lang=\"fr-CA\">\u00e9t\u00e9 \u2603</ex:label>"
@@ -161,19 +177,7 @@ TEST(AnswerJson, MatchesTheWholeTreeWriter) {
       "CONSTRUCT { ?s <http://x/said> ?o } WHERE { ?s <http://x/none> ?o }",
       "DESCRIBE <http://x/c>",
   };
-  for (const char* text : queries) {
-    SCOPED_TRACE(text);
-    auto query = sparql::parse_sparql_query(text);
-    ASSERT_TRUE(query) << query.error().message;
-    auto answer = sparql::evaluate_query_answer(**store, *query);
-    auto results = sparql::evaluate_query(**store, *query);
-    ASSERT_TRUE(answer && results);
-    std::string streamed;
-    write_answer_json(*answer, streamed);
-    EXPECT_EQ(streamed, tree_json(*results));
-    EXPECT_EQ(answer_json_size(*answer, streamed.size()), streamed.size());
-    EXPECT_EQ(answer_json_size(*answer, streamed.size() - 1), std::nullopt);
-  }
+  for (const char* text : queries) expect_streamed_answer_equals_tree(**store, text);
 }
 
 // The writer looks for bytes that need escaping several at a time: each such byte, at every place in a string
@@ -186,17 +190,7 @@ TEST(AnswerJson, EscapesAByteWhereverItStands) {
     std::string values;
     for (std::size_t at = 0; at <= 17; ++at)
       values += " \"" + std::string(at, 'a') + special + std::string(17 - at, 'b') + "\"";
-    const std::string text = "SELECT ?x WHERE { VALUES ?x {" + values + " } }";
-    SCOPED_TRACE(text);
-    auto query = sparql::parse_sparql_query(text);
-    ASSERT_TRUE(query) << query.error().message;
-    auto answer = sparql::evaluate_query_answer(**store, *query);
-    auto results = sparql::evaluate_query(**store, *query);
-    ASSERT_TRUE(answer && results);
-    std::string streamed;
-    write_answer_json(*answer, streamed);
-    EXPECT_EQ(streamed, tree_json(*results));
-    EXPECT_EQ(answer_json_size(*answer, streamed.size()), streamed.size());
+    expect_streamed_answer_equals_tree(**store, "SELECT ?x WHERE { VALUES ?x {" + values + " } }");
   }
 }
 

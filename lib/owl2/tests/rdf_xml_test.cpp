@@ -210,14 +210,13 @@ TEST(RdfXmlWriter, EmptyOntologies) {
   }
 }
 
-TEST(RdfXmlWriter, EscapedTextKeepsEveryCharacter) {
-  IriCache cache;
-  const std::string tricky = "a&b<c>d\"e'f\ng\th\ri ]]> &amp; \xC3\xA9";
+// An annotation of `subject` with the literal `text`, written as RDF/XML and parsed back, keeps both exactly.
+void expect_annotation_reads_back(IriCache& cache, const std::string& subject, const std::string& text) {
   ComponentSet set;
   insert_component(set, {OntologyID{}, {}});
-  insert_component(set, {AnnotationAssertion{make_iri(cache, "http://example.org/x?a=1&b='2'"),
+  insert_component(set, {AnnotationAssertion{make_iri(cache, subject),
                                              AnnotationProperty{make_iri(cache, "http://example.org/note")},
-                                             Literal{tricky, "", std::nullopt}},
+                                             Literal{text, "", std::nullopt}},
                          {}});
   std::string xml = write(set);
   auto triples = rdf::parse_rdf_xml_triples(xml, {});
@@ -225,11 +224,17 @@ TEST(RdfXmlWriter, EscapedTextKeepsEveryCharacter) {
   bool found = false;
   for (const auto& t : *triples)
     if (t.object.is_literal()) {
-      EXPECT_EQ(t.object.value, tricky);
-      EXPECT_EQ(t.subject.value, "http://example.org/x?a=1&b='2'");
+      EXPECT_EQ(t.object.value, text);
+      EXPECT_EQ(t.subject.value, subject);
       found = true;
     }
   EXPECT_TRUE(found) << xml;
+}
+
+TEST(RdfXmlWriter, EscapedTextKeepsEveryCharacter) {
+  IriCache cache;
+  expect_annotation_reads_back(cache, "http://example.org/x?a=1&b='2'",
+                               "a&b<c>d\"e'f\ng\th\ri ]]> &amp; \xC3\xA9");
 }
 
 // The writer passes over plain text several bytes at a time: a character to escape must be found wherever it stands.
@@ -238,22 +243,9 @@ TEST(RdfXmlWriter, EscapesACharacterWhereverItStands) {
   for (char special : std::string_view("&<>\"\r\n\t")) {
     for (std::size_t at = 0; at <= 17; ++at) {
       const std::string text = std::string(at, 'a') + special + std::string(17 - at, 'b');
-      const std::string iri = "http://example.org/x?q=" + text.substr(0, at) + (special == '&' ? "&" : "") + "z";
-      ComponentSet set;
-      insert_component(set, {AnnotationAssertion{make_iri(cache, iri), AnnotationProperty{make_iri(cache, "http://example.org/note")},
-                                                 Literal{text, "", std::nullopt}},
-                             {}});
-      std::string xml = write(set);
-      auto triples = rdf::parse_rdf_xml_triples(xml, {});
-      ASSERT_TRUE(triples) << triples.error().display() << "\n" << xml;
-      bool found = false;
-      for (const auto& t : *triples)
-        if (t.object.is_literal()) {
-          EXPECT_EQ(t.object.value, text);
-          EXPECT_EQ(t.subject.value, iri);
-          found = true;
-        }
-      EXPECT_TRUE(found) << xml;
+      SCOPED_TRACE(text);
+      const std::string subject = "http://example.org/x?q=" + text.substr(0, at) + (special == '&' ? "&" : "") + "z";
+      expect_annotation_reads_back(cache, subject, text);
     }
   }
 }

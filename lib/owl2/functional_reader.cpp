@@ -3,11 +3,16 @@
 // Nesting (class expressions, data ranges, annotations on annotations) is bounded by max_nesting, so a hostile
 // document ends in a parse error rather than a stack overflow. Errors travel inside the reader as a private
 // exception and leave it as an OwlLibraryError value.
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "owl2/functional.hpp"
 #include "owl2/names.hpp"
@@ -57,6 +62,18 @@ std::pair<std::size_t, std::size_t> line_and_column(const char* begin, const cha
     }
   }
   return {line, column};
+}
+
+// How many components a document of this text probably holds, so that the set is sized once and never rehashed
+// while it fills: saved documents put one component on a line; hand-written ones at least one per 128 bytes.
+// Bounded by one per 24 bytes, so that a text of blank lines reserves no more than a real one of its size.
+std::size_t expected_components(const char* begin, const char* end) {
+  const auto bytes = static_cast<std::size_t>(end - begin);
+  std::size_t lines = 0;
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+       ++p)
+    ++lines;
+  return std::min(std::max(lines, bytes / 128), bytes / 24);
 }
 
 bool is_iri_token(const Token& t) { return t.kind == TokenKind::FullIri || t.kind == TokenKind::Name; }
@@ -176,8 +193,7 @@ class Reader {
     Token t = lex_.next();
     if (keyword_of(t) != Keyword::Ontology) fail(t, "'Prefix(' or 'Ontology('");
     open();
-    // About one component per 128 bytes in real documents; reserving spares the rehashing while the set grows.
-    set.reserve(static_cast<std::size_t>(lex_.end() - lex_.begin()) / 128);
+    set.reserve(expected_components(lex_.begin(), lex_.end()));
 
     OntologyID id;
     const char* save = lex_.position();
@@ -226,16 +242,17 @@ class Reader {
   // ---- annotations --------------------------------------------------------------------------------------------
 
   std::vector<Annotation> axiom_annotations() {
-    std::vector<Annotation> out;
+    auto& items = pending<Annotation>();
+    const std::size_t base = items.size();
     for (;;) {
       const char* save = lex_.position();
       Token t = lex_.next();
       if (keyword_of(t) != Keyword::Annotation) {
         lex_.reset(save);
-        return out;
+        return take_pending<Annotation>(base);
       }
       open();
-      out.push_back(annotation_body(t.at));
+      items.push_back(annotation_body(t.at));
     }
   }
 
@@ -319,19 +336,21 @@ class Reader {
 
   // Object (data) property expressions up to and including ')'; at least `min` of them.
   std::vector<ObjectPropertyExpression> object_properties_to_close(std::size_t min) {
-    std::vector<ObjectPropertyExpression> out;
+    auto& items = pending<ObjectPropertyExpression>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(object_property_of(t));
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<ObjectPropertyExpression>(base);
+      items.push_back(object_property_of(t));
     }
   }
   std::vector<DataProperty> data_properties_to_close(std::size_t min) {
-    std::vector<DataProperty> out;
+    auto& items = pending<DataProperty>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(DataProperty{iri_of(t)});
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<DataProperty>(base);
+      items.push_back(DataProperty{iri_of(t)});
     }
   }
 
@@ -388,11 +407,12 @@ class Reader {
   DataRange data_range() { return data_range_of(lex_.next()); }
 
   std::vector<DataRange> data_ranges_to_close(std::size_t min) {
-    std::vector<DataRange> out;
+    auto& items = pending<DataRange>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(data_range_of(t));
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<DataRange>(base);
+      items.push_back(data_range_of(t));
     }
   }
 
@@ -528,20 +548,22 @@ class Reader {
   }
 
   std::vector<ClassExpression> class_expressions_to_close(std::size_t min) {
-    std::vector<ClassExpression> out;
+    auto& items = pending<ClassExpression>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(class_expression_of(t));
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<ClassExpression>(base);
+      items.push_back(class_expression_of(t));
     }
   }
 
   std::vector<Individual> individuals_to_close(std::size_t min) {
-    std::vector<Individual> out;
+    auto& items = pending<Individual>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(individual_of(t));
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<Individual>(base);
+      items.push_back(individual_of(t));
     }
   }
 
@@ -672,15 +694,17 @@ class Reader {
   // The n-ary list of an axiom, up to its ')', which is left for the caller.
   template <class F>
   auto list_before_close(std::size_t min, F one) {
-    std::vector<decltype(one(Token{}))> out;
+    using T = decltype(one(Token{}));
+    auto& items = pending<T>();
+    const std::size_t base = items.size();
     for (;;) {
       const char* save = lex_.position();
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) {
+      if (t.kind == TokenKind::Close && items.size() - base >= min) {
         lex_.reset(save);
-        return out;
+        return take_pending<T>(base);
       }
-      out.push_back(one(t));
+      items.push_back(one(t));
     }
   }
 
@@ -826,8 +850,29 @@ class Reader {
     }
   }
 
+  // ---- lists --------------------------------------------------------------------------------------------------
+
+  // The elements of the lists being read, innermost list last: a list collects its elements here and leaves as a
+  // vector of exactly its length. Growing a vector element by element would cost a reallocation per doubling and
+  // leave up to half of it unused, for each of hundreds of thousands of lists.
+  template <class T>
+  std::vector<T>& pending() {
+    return std::get<std::vector<T>>(pending_);
+  }
+  template <class T>
+  std::vector<T> take_pending(std::size_t base) {
+    auto& items = pending<T>();
+    std::vector<T> out(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(base)),
+                       std::make_move_iterator(items.end()));
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(base), items.end());
+    return out;
+  }
+
   Lexer lex_;
   IriCache& cache_;
+  std::tuple<std::vector<Annotation>, std::vector<ClassExpression>, std::vector<ObjectPropertyExpression>,
+             std::vector<DataProperty>, std::vector<DataRange>, std::vector<Individual>>
+      pending_;
   PrefixMapping prefixes_;
   const std::pair<std::string, std::string>* last_prefix_ = nullptr;
   std::string buffer_;

@@ -96,13 +96,17 @@ std::expected<FileText, IoError> read_regular_file(const fs::path& p, std::uint6
   FileText out;
   out.stamp = stamp_of(st);
   std::string& text = out.text;
-  // One byte more than the file, so that the read which finds its end does not regrow (and copy) the text.
-  text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  // One byte more than the file, so that the read which finds its end does not regrow (and copy) the text. The
+  // bytes are left as they are (read() fills them): zeroing tens of MB first would cost as much as reading them.
+  const auto grow_to = [&text](std::size_t size) {
+    text.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+  };
+  grow_to(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t got = 0;
   for (;;) {
     if (got == text.size()) {
       if (got > limit) return std::unexpected(too_large());  // the file grew while it was read
-      text.resize(text.size() + 65536);
+      grow_to(text.size() + 65536);
     }
     const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
     if (n < 0) {

@@ -4,6 +4,8 @@
 // document ends in a parse error rather than a stack overflow. Errors travel inside the reader as a private
 // exception and leave it as an OwlLibraryError value.
 #include <algorithm>
+#include <sys/mman.h>
+
 #include <charconv>
 #include <cstring>
 #include <cstdint>
@@ -50,37 +52,34 @@ std::string describe(const Token& t) {
   }
 }
 
-// 1-based line and column (in characters) of `at` in the text starting at `begin`.
-std::pair<std::size_t, std::size_t> line_and_column(const char* begin, const char* at) {
-  std::size_t line = 1, column = 1;
-  for (const char* p = begin; p < at; ++p) {
+// A place in the text with its 1-based line and column (in characters), from which later places are counted.
+struct TextPlace {
+  const char* at;
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+
+// `from` moved forward to `to`, counting the lines and characters on the way.
+TextPlace advance(TextPlace from, const char* to) {
+  for (const char* p = from.at; p < to; ++p) {
     if (*p == '\n') {
-      ++line;
-      column = 1;
+      ++from.line;
+      from.column = 1;
     } else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
-      ++column;
+      ++from.column;
     }
   }
-  return {line, column};
-}
-
-// How many components a document of this text probably holds, so that the set is sized once and never rehashed
-// while it fills: saved documents put one component on a line; hand-written ones at least one per 128 bytes.
-// Bounded by one per 24 bytes, so that a text of blank lines reserves no more than a real one of its size.
-std::size_t expected_components(const char* begin, const char* end) {
-  const auto bytes = static_cast<std::size_t>(end - begin);
-  std::size_t lines = 0;
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-       ++p)
-    ++lines;
-  return std::min(std::max(lines, bytes / 128), bytes / 24);
+  if (to > from.at) from.at = to;
+  return from;
 }
 
 bool is_iri_token(const Token& t) { return t.kind == TokenKind::FullIri || t.kind == TokenKind::Name; }
 
 class Reader {
  public:
-  Reader(std::string_view text, IriCache& cache) : lex_(text), cache_(cache) {}
+  // With `release`, the reader owns the pages of `text` and gives those it has read back to the system as it goes.
+  Reader(std::string_view text, IriCache& cache, bool release = false)
+      : lex_(text), cache_(cache), counted_{text.data()}, release_(release) {}
 
   FunctionalDocument read() {
     FunctionalDocument doc;
@@ -92,7 +91,10 @@ class Reader {
     return doc;
   }
 
-  std::pair<std::size_t, std::size_t> where(const char* at) const { return line_and_column(lex_.begin(), at); }
+  std::pair<std::size_t, std::size_t> where(const char* at) const {
+    TextPlace place = advance(counted_, at);
+    return {place.line, place.column};
+  }
 
  private:
   // ---- tokens -------------------------------------------------------------------------------------------------
@@ -193,7 +195,9 @@ class Reader {
     Token t = lex_.next();
     if (keyword_of(t) != Keyword::Ontology) fail(t, "'Prefix(' or 'Ontology('");
     open();
-    set.reserve(expected_components(lex_.begin(), lex_.end()));
+    // About one component per 128 bytes in real documents; reserving spares most of the rehashing while the set grows.
+    // (The final table, and so the set's order, depends on this figure: changing it reorders every listing.)
+    set.reserve(static_cast<std::size_t>(lex_.end() - lex_.begin()) / 128);
 
     OntologyID id;
     const char* save = lex_.position();
@@ -213,6 +217,7 @@ class Reader {
 
     bool in_header = true;
     for (;;) {
+      release_read_text();
       Token k = lex_.next();
       if (k.kind == TokenKind::Close) return;
       Keyword kw = keyword_of(k);
@@ -850,6 +855,23 @@ class Reader {
     }
   }
 
+  // ---- the text already read ------------------------------------------------------------------------------------
+
+  // Once the cursor has passed release_step bytes since the last time, the whole pages before it are given back, so
+  // that a large document's text and its components are never held at once. Nothing before the cursor is read
+  // again: errors name places at or after it, and their lines are counted from `counted_`, which is moved up first.
+  static constexpr std::size_t release_step = std::size_t{1} << 20;
+  static constexpr std::uintptr_t page = 4096;
+
+  void release_read_text() {
+    if (!release_ || static_cast<std::size_t>(lex_.position() - counted_.at) < release_step) return;
+    const auto first = (reinterpret_cast<std::uintptr_t>(counted_.at) + page - 1) & ~(page - 1);
+    const auto last = reinterpret_cast<std::uintptr_t>(lex_.position()) & ~(page - 1);
+    counted_ = advance(counted_, reinterpret_cast<const char*>(last));
+    // Advice only: where the system declines, the pages simply stay.
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
+
   // ---- lists --------------------------------------------------------------------------------------------------
 
   // The elements of the lists being read, innermost list last: a list collects its elements here and leaves as a
@@ -877,12 +899,11 @@ class Reader {
   const std::pair<std::string, std::string>* last_prefix_ = nullptr;
   std::string buffer_;
   int depth_ = 0;
+  TextPlace counted_;
+  bool release_;
 };
 
-}  // namespace
-
-std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::string_view text, IriCache& cache) {
-  Reader reader(text, cache);
+std::expected<FunctionalDocument, OwlLibraryError> read_with(Reader& reader) {
   try {
     return reader.read();
   } catch (const ParseFailure& failure) {
@@ -890,6 +911,22 @@ std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::s
     return std::unexpected(OwlLibraryError::parsing(failure.message + " at line " + std::to_string(line) +
                                                     ", column " + std::to_string(column)));
   }
+}
+
+}  // namespace
+
+std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::string_view text, IriCache& cache) {
+  Reader reader(text, cache);
+  return read_with(reader);
+}
+
+std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax_consuming(std::string&& text,
+                                                                                   IriCache& cache) {
+  // The text is the reader's from here on: the pages it gives back read as zeros afterwards.
+  std::string owned = std::move(text);
+  text.clear();
+  Reader reader(owned, cache, true);
+  return read_with(reader);
 }
 
 }  // namespace owl2

@@ -7,7 +7,9 @@ namespace owl2 {
 
 namespace {
 
-constexpr std::size_t granule = 16;
+// Sizes are rounded up to a multiple of 8: a node of the component set is 8 bytes more than a multiple of 16, and
+// rounding it to 16 would leave 8 bytes of each of hundreds of thousands unused.
+constexpr std::size_t granule = 8;
 constexpr std::size_t class_count = largest_pooled_node / granule;
 constexpr std::size_t chunk_bytes = std::size_t{2} << 20;
 

@@ -12,7 +12,8 @@
 
 namespace owl2 {
 
-// A block of `bytes` bytes (1 <= bytes <= largest_pooled_node), aligned to 16, and its release.
+// A block of `bytes` bytes (1 <= bytes <= largest_pooled_node) and its release. The block is aligned to 16 when
+// `bytes` is a multiple of 16 (as the size of every type aligned to 16 is), and to 8 otherwise.
 inline constexpr std::size_t largest_pooled_node = 1024;
 void* allocate_node(std::size_t bytes);
 void release_node(void* p, std::size_t bytes);

@@ -65,9 +65,8 @@ std::expected<bool, OntologyError> LoadedOntology::reload_if_changed() {
   if (!read) return std::unexpected(OntologyError::io(read.error().text));
   // Renewed before parsing, so that a file that does not parse is not tried again until it changes again.
   modified = read->stamp;
-  const std::string& text = read->text;
-  const bool rdf = is_rdf_xml_file(path, text);
-  auto parsed = parse_ontology_text(text, iri_cache, rdf);
+  const bool rdf = is_rdf_xml_file(path, read->text);
+  auto parsed = parse_ontology_text(std::move(read->text), iri_cache, rdf);
   if (!parsed) return std::unexpected(parsed.error());
   owl2::clear_component_set(ontology);
   forget_renderings();

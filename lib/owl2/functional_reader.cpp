@@ -860,7 +860,7 @@ class Reader {
   // Once the cursor has passed release_step bytes since the last time, the whole pages before it are given back, so
   // that a large document's text and its components are never held at once. Nothing before the cursor is read
   // again: errors name places at or after it, and their lines are counted from `counted_`, which is moved up first.
-  static constexpr std::size_t release_step = std::size_t{1} << 20;
+  static constexpr std::size_t release_step = std::size_t{256} << 10;
   static constexpr std::uintptr_t page = 4096;
 
   void release_read_text() {

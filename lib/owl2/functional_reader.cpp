@@ -860,16 +860,22 @@ class Reader {
   // Once the cursor has passed release_step bytes since the last time, the whole pages before it are given back, so
   // that a large document's text and its components are never held at once. Nothing before the cursor is read
   // again: errors name places at or after it, and their lines are counted from `counted_`, which is moved up first.
+  // A large text may lie in huge pages up to its last few MiB; they are given back whole, the rest in small pages.
   static constexpr std::size_t release_step = std::size_t{256} << 10;
-  static constexpr std::uintptr_t page = 4096;
+  static constexpr std::uintptr_t small_page = 4096;
+  static constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
 
   void release_read_text() {
     if (!release_ || static_cast<std::size_t>(lex_.position() - counted_.at) < release_step) return;
-    const auto first = (reinterpret_cast<std::uintptr_t>(counted_.at) + page - 1) & ~(page - 1);
-    const auto last = reinterpret_cast<std::uintptr_t>(lex_.position()) & ~(page - 1);
+    const auto at = reinterpret_cast<std::uintptr_t>(lex_.position());
+    const std::uintptr_t page =
+        static_cast<std::size_t>(lex_.end() - lex_.position()) < 2 * huge_page ? small_page : huge_page;
+    const auto first = (reinterpret_cast<std::uintptr_t>(counted_.at) + small_page - 1) & ~(small_page - 1);
+    const auto last = at & ~(page - 1);
+    if (last <= first) return;
     counted_ = advance(counted_, reinterpret_cast<const char*>(last));
     // Advice only: where the system declines, the pages simply stay.
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
   }
 
   // ---- lists --------------------------------------------------------------------------------------------------

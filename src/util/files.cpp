@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,13 @@ std::expected<FileText, IoError> read_regular_file(const fs::path& p, std::uint6
     text.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
   };
   grow_to(static_cast<std::size_t>(st.st_size) + 1);
+  // A large text is read into huge pages where the system allows it, a page fault per 2 MiB instead of per 4 KiB,
+  // but for its last 2 to 4 MiB: a reader that gives back what it has read keeps its last pages longest.
+  if (constexpr std::uintptr_t huge = std::uintptr_t{2} << 20; text.size() >= 4 * huge) {
+    const auto first = (reinterpret_cast<std::uintptr_t>(text.data()) + huge - 1) & ~(huge - 1);
+    const auto last = ((reinterpret_cast<std::uintptr_t>(text.data()) + text.size()) & ~(huge - 1)) - huge;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
   std::size_t got = 0;
   for (;;) {
     if (got == text.size()) {

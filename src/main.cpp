@@ -27,7 +27,7 @@ void write_all(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-asio::awaitable<int> async_main(std::vector<std::string> args) {
+asio::awaitable<int> async_main(std::vector<std::string> args, tavoro::SharedManager manager) {
   try {
     tavoro::logging::install_logging_from_environment();
   } catch (const spdlog::spdlog_ex& e) {
@@ -42,7 +42,6 @@ asio::awaitable<int> async_main(std::vector<std::string> args) {
     co_return parsed.error().status;
   }
 
-  tavoro::SharedManager manager = tavoro::new_shared_manager();
   if (auto* serve = std::get_if<tavoro::ServeCommand>(&*parsed)) {
     co_return co_await tavoro::run_server(*serve, std::move(manager));
   }
@@ -59,7 +58,10 @@ int main(int argc, char** argv) {
   asio::io_context io(static_cast<int>(threads));
   auto work = asio::make_work_guard(io);
   int status = 0;
-  asio::co_spawn(io, async_main(std::move(args)), [&](std::exception_ptr error, int result) {
+  // Held here until the process ends: _Exit below spares taking apart the loaded ontologies (hundreds of MB of small
+  // blocks), which would cost a tenth of a call that loads a large file.
+  tavoro::SharedManager manager = tavoro::new_shared_manager();
+  asio::co_spawn(io, async_main(std::move(args), manager), [&](std::exception_ptr error, int result) {
     if (error) {
       try {
         std::rethrow_exception(error);

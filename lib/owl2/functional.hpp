@@ -22,6 +22,10 @@ struct FunctionalDocument {
 // up to white space, '(', ')', '<', '>' or '"'; the names owl, rdf, rdfs and xsd stand for their usual namespaces
 // when the document does not declare them. Nesting deeper than 2,000 levels is a Parsing error.
 std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::string_view text, IriCache& cache);
+// The same, taking the text over: the pages of text already read are given back to the system while the rest is
+// read, so that a large document's text and its components are not held at once. `text` is left empty.
+std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax_consuming(std::string&& text,
+                                                                                   IriCache& cache);
 
 // Writes the document in the saved-file layout: Prefix lines, "Ontology(" with IRI and version IRI, one component per
 // line indented by four spaces, sections in ComponentKind order, ")". Appends to `out`. An IRI whose rest after

@@ -3,11 +3,18 @@
 // Nesting (class expressions, data ranges, annotations on annotations) is bounded by max_nesting, so a hostile
 // document ends in a parse error rather than a stack overflow. Errors travel inside the reader as a private
 // exception and leave it as an OwlLibraryError value.
+#include <algorithm>
+#include <sys/mman.h>
+
 #include <charconv>
+#include <cstring>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "owl2/functional.hpp"
 #include "owl2/names.hpp"
@@ -45,25 +52,34 @@ std::string describe(const Token& t) {
   }
 }
 
-// 1-based line and column (in characters) of `at` in the text starting at `begin`.
-std::pair<std::size_t, std::size_t> line_and_column(const char* begin, const char* at) {
-  std::size_t line = 1, column = 1;
-  for (const char* p = begin; p < at; ++p) {
+// A place in the text with its 1-based line and column (in characters), from which later places are counted.
+struct TextPlace {
+  const char* at;
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+
+// `from` moved forward to `to`, counting the lines and characters on the way.
+TextPlace advance(TextPlace from, const char* to) {
+  for (const char* p = from.at; p < to; ++p) {
     if (*p == '\n') {
-      ++line;
-      column = 1;
+      ++from.line;
+      from.column = 1;
     } else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
-      ++column;
+      ++from.column;
     }
   }
-  return {line, column};
+  if (to > from.at) from.at = to;
+  return from;
 }
 
 bool is_iri_token(const Token& t) { return t.kind == TokenKind::FullIri || t.kind == TokenKind::Name; }
 
 class Reader {
  public:
-  Reader(std::string_view text, IriCache& cache) : lex_(text), cache_(cache) {}
+  // With `release`, the reader owns the pages of `text` and gives those it has read back to the system as it goes.
+  Reader(std::string_view text, IriCache& cache, bool release = false)
+      : lex_(text), cache_(cache), counted_{text.data()}, release_(release) {}
 
   FunctionalDocument read() {
     FunctionalDocument doc;
@@ -75,7 +91,10 @@ class Reader {
     return doc;
   }
 
-  std::pair<std::size_t, std::size_t> where(const char* at) const { return line_and_column(lex_.begin(), at); }
+  std::pair<std::size_t, std::size_t> where(const char* at) const {
+    TextPlace place = advance(counted_, at);
+    return {place.line, place.column};
+  }
 
  private:
   // ---- tokens -------------------------------------------------------------------------------------------------
@@ -176,7 +195,8 @@ class Reader {
     Token t = lex_.next();
     if (keyword_of(t) != Keyword::Ontology) fail(t, "'Prefix(' or 'Ontology('");
     open();
-    // About one component per 128 bytes in real documents; reserving spares the rehashing while the set grows.
+    // About one component per 128 bytes in real documents; reserving spares most of the rehashing while the set grows.
+    // (The final table, and so the set's order, depends on this figure: changing it reorders every listing.)
     set.reserve(static_cast<std::size_t>(lex_.end() - lex_.begin()) / 128);
 
     OntologyID id;
@@ -197,6 +217,7 @@ class Reader {
 
     bool in_header = true;
     for (;;) {
+      release_read_text();
       Token k = lex_.next();
       if (k.kind == TokenKind::Close) return;
       Keyword kw = keyword_of(k);
@@ -226,16 +247,17 @@ class Reader {
   // ---- annotations --------------------------------------------------------------------------------------------
 
   std::vector<Annotation> axiom_annotations() {
-    std::vector<Annotation> out;
+    auto& items = pending<Annotation>();
+    const std::size_t base = items.size();
     for (;;) {
       const char* save = lex_.position();
       Token t = lex_.next();
       if (keyword_of(t) != Keyword::Annotation) {
         lex_.reset(save);
-        return out;
+        return take_pending<Annotation>(base);
       }
       open();
-      out.push_back(annotation_body(t.at));
+      items.push_back(annotation_body(t.at));
     }
   }
 
@@ -319,19 +341,21 @@ class Reader {
 
   // Object (data) property expressions up to and including ')'; at least `min` of them.
   std::vector<ObjectPropertyExpression> object_properties_to_close(std::size_t min) {
-    std::vector<ObjectPropertyExpression> out;
+    auto& items = pending<ObjectPropertyExpression>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(object_property_of(t));
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<ObjectPropertyExpression>(base);
+      items.push_back(object_property_of(t));
     }
   }
   std::vector<DataProperty> data_properties_to_close(std::size_t min) {
-    std::vector<DataProperty> out;
+    auto& items = pending<DataProperty>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(DataProperty{iri_of(t)});
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<DataProperty>(base);
+      items.push_back(DataProperty{iri_of(t)});
     }
   }
 
@@ -388,11 +412,12 @@ class Reader {
   DataRange data_range() { return data_range_of(lex_.next()); }
 
   std::vector<DataRange> data_ranges_to_close(std::size_t min) {
-    std::vector<DataRange> out;
+    auto& items = pending<DataRange>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(data_range_of(t));
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<DataRange>(base);
+      items.push_back(data_range_of(t));
     }
   }
 
@@ -528,20 +553,22 @@ class Reader {
   }
 
   std::vector<ClassExpression> class_expressions_to_close(std::size_t min) {
-    std::vector<ClassExpression> out;
+    auto& items = pending<ClassExpression>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(class_expression_of(t));
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<ClassExpression>(base);
+      items.push_back(class_expression_of(t));
     }
   }
 
   std::vector<Individual> individuals_to_close(std::size_t min) {
-    std::vector<Individual> out;
+    auto& items = pending<Individual>();
+    const std::size_t base = items.size();
     for (;;) {
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) return out;
-      out.push_back(individual_of(t));
+      if (t.kind == TokenKind::Close && items.size() - base >= min) return take_pending<Individual>(base);
+      items.push_back(individual_of(t));
     }
   }
 
@@ -672,15 +699,17 @@ class Reader {
   // The n-ary list of an axiom, up to its ')', which is left for the caller.
   template <class F>
   auto list_before_close(std::size_t min, F one) {
-    std::vector<decltype(one(Token{}))> out;
+    using T = decltype(one(Token{}));
+    auto& items = pending<T>();
+    const std::size_t base = items.size();
     for (;;) {
       const char* save = lex_.position();
       Token t = lex_.next();
-      if (t.kind == TokenKind::Close && out.size() >= min) {
+      if (t.kind == TokenKind::Close && items.size() - base >= min) {
         lex_.reset(save);
-        return out;
+        return take_pending<T>(base);
       }
-      out.push_back(one(t));
+      items.push_back(one(t));
     }
   }
 
@@ -826,18 +855,61 @@ class Reader {
     }
   }
 
+  // ---- the text already read ------------------------------------------------------------------------------------
+
+  // Once the cursor has passed release_step bytes since the last time, the whole pages before it are given back, so
+  // that a large document's text and its components are never held at once. Nothing before the cursor is read
+  // again: errors name places at or after it, and their lines are counted from `counted_`, which is moved up first.
+  // A large text may lie in huge pages up to its last few MiB; they are given back whole, the rest in small pages.
+  static constexpr std::size_t release_step = std::size_t{256} << 10;
+  static constexpr std::uintptr_t small_page = 4096;
+  static constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+
+  void release_read_text() {
+    if (!release_ || static_cast<std::size_t>(lex_.position() - counted_.at) < release_step) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(lex_.position());
+    const std::uintptr_t page =
+        static_cast<std::size_t>(lex_.end() - lex_.position()) < 2 * huge_page ? small_page : huge_page;
+    const auto first = (reinterpret_cast<std::uintptr_t>(counted_.at) + small_page - 1) & ~(small_page - 1);
+    const auto last = at & ~(page - 1);
+    if (last <= first) return;
+    counted_ = advance(counted_, reinterpret_cast<const char*>(last));
+    // Advice only: where the system declines, the pages simply stay.
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
+
+  // ---- lists --------------------------------------------------------------------------------------------------
+
+  // The elements of the lists being read, innermost list last: a list collects its elements here and leaves as a
+  // vector of exactly its length. Growing a vector element by element would cost a reallocation per doubling and
+  // leave up to half of it unused, for each of hundreds of thousands of lists.
+  template <class T>
+  std::vector<T>& pending() {
+    return std::get<std::vector<T>>(pending_);
+  }
+  template <class T>
+  std::vector<T> take_pending(std::size_t base) {
+    auto& items = pending<T>();
+    std::vector<T> out(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(base)),
+                       std::make_move_iterator(items.end()));
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(base), items.end());
+    return out;
+  }
+
   Lexer lex_;
   IriCache& cache_;
+  std::tuple<std::vector<Annotation>, std::vector<ClassExpression>, std::vector<ObjectPropertyExpression>,
+             std::vector<DataProperty>, std::vector<DataRange>, std::vector<Individual>>
+      pending_;
   PrefixMapping prefixes_;
   const std::pair<std::string, std::string>* last_prefix_ = nullptr;
   std::string buffer_;
   int depth_ = 0;
+  TextPlace counted_;
+  bool release_;
 };
 
-}  // namespace
-
-std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::string_view text, IriCache& cache) {
-  Reader reader(text, cache);
+std::expected<FunctionalDocument, OwlLibraryError> read_with(Reader& reader) {
   try {
     return reader.read();
   } catch (const ParseFailure& failure) {
@@ -845,6 +917,22 @@ std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::s
     return std::unexpected(OwlLibraryError::parsing(failure.message + " at line " + std::to_string(line) +
                                                     ", column " + std::to_string(column)));
   }
+}
+
+}  // namespace
+
+std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax(std::string_view text, IriCache& cache) {
+  Reader reader(text, cache);
+  return read_with(reader);
+}
+
+std::expected<FunctionalDocument, OwlLibraryError> read_functional_syntax_consuming(std::string&& text,
+                                                                                   IriCache& cache) {
+  // The text is the reader's from here on: the pages it gives back read as zeros afterwards.
+  std::string owned = std::move(text);
+  text.clear();
+  Reader reader(owned, cache, true);
+  return read_with(reader);
 }
 
 }  // namespace owl2

@@ -1,6 +1,10 @@
 // Writing functional-syntax documents and rendering single components on one line.
 #include <charconv>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "owl2/functional.hpp"
 #include "owl2/functional_lexer.hpp"
@@ -29,21 +33,35 @@ bool readable_language_tag(std::string_view tag) { return is_language_tag(tag); 
 // Appends functional-syntax text for model values to one string.
 class Renderer {
  public:
-  Renderer(std::string& out, const PrefixMapping& prefixes) : out_(out), prefixes_(prefixes) {}
+  // With `remember`, the form chosen for each IRI is kept for the renderer's life, for a document that names the
+  // same IRIs many times; the IRIs must then stay alive as long as the renderer.
+  Renderer(std::string& out, const PrefixMapping& prefixes, bool remember = false)
+      : out_(out), prefixes_(prefixes), remember_(remember) {
+    for (std::size_t i = 0; i < prefixes.named.size(); ++i) {
+      const std::string& name = prefixes.named[i].first;
+      if (name.empty() || is_prefix_name(name)) usable_.push_back(static_cast<std::int32_t>(i));
+    }
+  }
 
   // An IRI: "name:rest" with the first prefix in mapping order that starts it and leaves a rest of the PN_LOCAL
   // form, its name being a PN_PREFIX (or empty), so that any reader takes it as one prefixed name; otherwise "<iri>".
   void iri(const Iri& value) {
-    std::string_view text = value.str();
-    for (const auto& [name, base] : prefixes_.named) {
-      if (text.size() >= base.size() && text.compare(0, base.size(), base) == 0) {
-        std::string_view rest = text.substr(base.size());
-        if (!is_local_name(rest) || !(name.empty() || is_prefix_name(name))) continue;
-        out_.append(name);
-        out_.push_back(':');
-        out_.append(rest);
-        return;
-      }
+    const std::string_view text = value.str();
+    std::int32_t form;
+    if (!remember_) {
+      form = form_of(text);
+    } else if (auto it = forms_.find(text.data()); it != forms_.end()) {
+      form = it->second;
+    } else {
+      form = form_of(text);
+      forms_.emplace(text.data(), form);
+    }
+    if (form != full_form) {
+      const auto& [name, base] = prefixes_.named[static_cast<std::size_t>(form)];
+      out_.append(name);
+      out_.push_back(':');
+      out_.append(text.substr(base.size()));
+      return;
     }
     if (unwritable_.empty() && !readable_full_iri(text)) unwritable_ = "the IRI <" + std::string(text) + ">";
     out_.push_back('<');
@@ -465,8 +483,23 @@ class Renderer {
     close();
   }
 
+  // The index in the mapping of the prefix that abbreviates `text`, or full_form.
+  static constexpr std::int32_t full_form = -1;
+  std::int32_t form_of(std::string_view text) const {
+    for (const std::int32_t i : usable_) {
+      const std::string& base = prefixes_.named[static_cast<std::size_t>(i)].second;
+      if (text.starts_with(base) && is_local_name(text.substr(base.size()))) return i;
+    }
+    return full_form;
+  }
+
   std::string& out_;
   const PrefixMapping& prefixes_;
+  // The prefixes whose names can abbreviate, in mapping order.
+  std::vector<std::int32_t> usable_;
+  bool remember_;
+  // By the address of an interned IRI text: the form chosen for it.
+  boost::unordered_flat_map<const char*, std::int32_t> forms_;
   std::string unwritable_;
 };
 
@@ -523,7 +556,7 @@ bool render_document(const ComponentIndex& index, const PrefixMapping& prefixes,
     out.append(">)\n");
   }
 
-  Renderer r(out, prefixes);
+  Renderer r(out, prefixes, true);
   out.append("Ontology(");
   // One ID is expected; should a set hold several, the first with an IRI names the ontology.
   for (const auto& c : index.of(ComponentKind::OntologyID)) {

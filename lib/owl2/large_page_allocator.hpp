@@ -35,7 +35,10 @@ struct LargePageAllocator {
     if (aligned > start) ::munmap(raw, aligned - start);
     const auto end = start + size + huge;
     if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    // Huge pages only for the whole 2 MiB steps of the block: a huge page is resident as a whole once touched, and the
+    // tail past the last step would hold up to 2 MiB that the block never uses.
+    if (const std::size_t whole = n * sizeof(T) / huge * huge; whole > 0)
+      ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
     return reinterpret_cast<T*>(aligned);
   }
 

@@ -1,13 +1,16 @@
 #include "owl2/node_pool.hpp"
 
 #include <array>
+#include <cstdint>
 #include <mutex>
 
 namespace owl2 {
 
 namespace {
 
-constexpr std::size_t granule = 16;
+// Sizes are rounded up to a multiple of 8: a node of the component set is 8 bytes more than a multiple of 16, and
+// rounding it to 16 would leave 8 bytes of each of hundreds of thousands unused.
+constexpr std::size_t granule = 8;
 constexpr std::size_t class_count = largest_pooled_node / granule;
 constexpr std::size_t chunk_bytes = std::size_t{2} << 20;
 
@@ -15,18 +18,20 @@ struct FreeNode {
   FreeNode* next;
 };
 
-// One size class: its free list and the unused tail of its current chunk.
-struct SizeClass {
+// The free list of each size, and the unused tail of the current chunk, which all sizes share: a chunk is one
+// huge page, resident as a whole once touched, so that a chunk per size would leave up to a huge page unused for
+// each size in use.
+struct Pool {
   std::mutex lock;
-  FreeNode* free = nullptr;
+  std::array<FreeNode*, class_count> free{};
   std::byte* bump = nullptr;
   std::byte* bump_end = nullptr;
 };
 
 // Never destroyed, so that sets released during process exit still find it.
-std::array<SizeClass, class_count>& classes() {
-  static auto* c = new std::array<SizeClass, class_count>;
-  return *c;
+Pool& pool() {
+  static auto* p = new Pool;
+  return *p;
 }
 
 std::size_t class_of(std::size_t bytes) { return (bytes + granule - 1) / granule - 1; }
@@ -34,29 +39,34 @@ std::size_t class_of(std::size_t bytes) { return (bytes + granule - 1) / granule
 }  // namespace
 
 void* allocate_node(std::size_t bytes) {
-  SizeClass& c = classes()[class_of(bytes)];
-  const std::size_t size = (class_of(bytes) + 1) * granule;
-  std::lock_guard guard(c.lock);
-  if (FreeNode* n = c.free) {
-    c.free = n->next;
+  Pool& p = pool();
+  const std::size_t c = class_of(bytes);
+  const std::size_t size = (c + 1) * granule;
+  std::lock_guard guard(p.lock);
+  if (FreeNode* n = p.free[c]) {
+    p.free[c] = n->next;
     return n;
   }
-  if (static_cast<std::size_t>(c.bump_end - c.bump) < size) {
-    // The tail of the old chunk, less than one node, is left unused.
-    c.bump = LargePageAllocator<std::byte>().allocate(chunk_bytes);
-    c.bump_end = c.bump + chunk_bytes;
+  // Chunks start on a huge page, so a block that starts on 16 bytes within one is aligned to 16.
+  const std::size_t align = size % 16 == 0 ? 16 : granule;
+  auto offset = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(p.bump) % align);
+  std::byte* at = p.bump + (offset == 0 ? 0 : align - offset);
+  if (p.bump == nullptr || static_cast<std::size_t>(p.bump_end - at) < size) {
+    // The tail of the old chunk, too small for this block, is left unused.
+    p.bump = LargePageAllocator<std::byte>().allocate(chunk_bytes);
+    p.bump_end = p.bump + chunk_bytes;
+    at = p.bump;
   }
-  void* p = c.bump;
-  c.bump += size;
-  return p;
+  p.bump = at + size;
+  return at;
 }
 
-void release_node(void* p, std::size_t bytes) {
-  SizeClass& c = classes()[class_of(bytes)];
-  auto* n = static_cast<FreeNode*>(p);
-  std::lock_guard guard(c.lock);
-  n->next = c.free;
-  c.free = n;
+void release_node(void* block, std::size_t bytes) {
+  Pool& p = pool();
+  auto* n = static_cast<FreeNode*>(block);
+  std::lock_guard guard(p.lock);
+  n->next = p.free[class_of(bytes)];
+  p.free[class_of(bytes)] = n;
 }
 
 }  // namespace owl2

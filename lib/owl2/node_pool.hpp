@@ -2,8 +2,9 @@
 //
 // A parsed ontology is hundreds of thousands of equal-sized nodes. Taken from the general heap they would cost a
 // page fault per 4 KiB page and a header each; here single nodes are cut from 2 MiB chunks that ask for huge pages,
-// and a released node waits on a free list of its size for the next one. Chunks are kept for the life of the
-// process. Requests for more than one object (bucket arrays) go to LargePageAllocator. Safe to use from any thread.
+// nodes of all sizes sharing the current chunk, and a released node waits on a free list of its size for the next
+// one. Chunks are kept for the life of the process. Requests for more than one object (bucket arrays) go to
+// LargePageAllocator. Safe to use from any thread.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,8 @@
 
 namespace owl2 {
 
-// A block of `bytes` bytes (1 <= bytes <= largest_pooled_node), aligned to 16, and its release.
+// A block of `bytes` bytes (1 <= bytes <= largest_pooled_node) and its release. The block is aligned to 16 when
+// `bytes` is a multiple of 16 (as the size of every type aligned to 16 is), and to 8 otherwise.
 inline constexpr std::size_t largest_pooled_node = 1024;
 void* allocate_node(std::size_t bytes);
 void release_node(void* p, std::size_t bytes);

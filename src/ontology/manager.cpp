@@ -89,11 +89,10 @@ std::expected<LoadedOntology*, OntologyError> OntologyManager::get_or_load(std::
 
   auto read = read_regular_file(entry->path);
   if (!read) return std::unexpected(OntologyError::io(read.error().text));
-  const std::string& text = read->text;
   entry->modified = read->stamp;
-  entry->is_rdf_xml = is_rdf_xml_file(entry->path, text);
+  entry->is_rdf_xml = is_rdf_xml_file(entry->path, read->text);
 
-  auto parsed = parse_ontology_text(text, entry->iri_cache, entry->is_rdf_xml);
+  auto parsed = parse_ontology_text(std::move(read->text), entry->iri_cache, entry->is_rdf_xml);
   if (!parsed) return std::unexpected(parsed.error());
   entry->ontology = std::move(parsed->ontology);
   entry->prefix_mapping = std::move(parsed->prefix_mapping);
@@ -127,6 +126,18 @@ std::expected<ParsedOntology, OntologyError> parse_ontology_text(std::string_vie
     return ParsedOntology{std::move(*set), owl2::PrefixMapping{}, unused};
   }
   auto doc = owl2::read_functional_syntax(text, iri_cache);
+  if (!doc) return std::unexpected(OntologyError::parse(doc.error().display()));
+  return ParsedOntology{std::move(doc->components), std::move(doc->prefixes)};
+}
+
+std::expected<ParsedOntology, OntologyError> parse_ontology_text(std::string&& text, owl2::IriCache& iri_cache,
+                                                                 bool is_rdf_xml) {
+  if (is_rdf_xml) {
+    const std::string owned = std::move(text);
+    text.clear();
+    return parse_ontology_text(std::string_view(owned), iri_cache, true);
+  }
+  auto doc = owl2::read_functional_syntax_consuming(std::move(text), iri_cache);
   if (!doc) return std::unexpected(OntologyError::parse(doc.error().display()));
   return ParsedOntology{std::move(doc->components), std::move(doc->prefixes)};
 }

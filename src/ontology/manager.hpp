@@ -147,6 +147,10 @@ bool is_rdf_xml_file(const std::filesystem::path& path, std::string_view text);
 
 std::expected<ParsedOntology, OntologyError> parse_ontology_text(std::string_view text, owl2::IriCache& iri_cache,
                                                                  bool is_rdf_xml);
+// The same, taking the text over, so that a functional-syntax text is given back while it is read; `text` is left
+// empty.
+std::expected<ParsedOntology, OntologyError> parse_ontology_text(std::string&& text, owl2::IriCache& iri_cache,
+                                                                 bool is_rdf_xml);
 
 // The process-wide store behind one asynchronous readers-writer lock that serves waiters in arrival order: calls
 // that only read loaded files share it, every change to the store holds it alone.

@@ -68,9 +68,8 @@ std::expected<bool, OntologyError> LoadedOntology::reload_if_changed() {
   }
   auto read = read_regular_file(path);
   if (!read) return std::unexpected(OntologyError::io(read.error().text));
-  const std::string& text = read->text;
-  const bool rdf = is_rdf_xml_file(path, text);
-  auto parsed = parse_ontology_text(text, iri_cache, rdf);
+  const bool rdf = is_rdf_xml_file(path, read->text);
+  auto parsed = parse_ontology_text(std::move(read->text), iri_cache, rdf);
   if (!parsed) {
     const auto* parse = std::get_if<OntologyError::Parse>(&parsed.error().error);
     unparsed = UnparsedVersion{read->stamp, parse ? parse->message : parsed.error().display()};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,11 +98,18 @@ std::expected<FileText, IoError> read_regular_file(const fs::path& p, std::uint6
   out.stamp = stamp_of(st);
   std::string& text = out.text;
   // One byte more than the file, so that the read which finds its end does not regrow (and copy) the text. The
-  // room is not cleared first: the reads fill it, and the text is cut to what they gave.
-  const auto grow_to = [&](std::size_t size) {
+  // bytes are left as they are (read() fills them): zeroing tens of MB first would cost as much as reading them.
+  const auto grow_to = [&text](std::size_t size) {
     text.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
   };
   grow_to(static_cast<std::size_t>(st.st_size) + 1);
+  // A large text is read into huge pages where the system allows it, a page fault per 2 MiB instead of per 4 KiB,
+  // but for its last 2 to 4 MiB: a reader that gives back what it has read keeps its last pages longest.
+  if (constexpr std::uintptr_t huge = std::uintptr_t{2} << 20; text.size() >= 4 * huge) {
+    const auto first = (reinterpret_cast<std::uintptr_t>(text.data()) + huge - 1) & ~(huge - 1);
+    const auto last = ((reinterpret_cast<std::uintptr_t>(text.data()) + text.size()) & ~(huge - 1)) - huge;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
   std::size_t got = 0;
   for (;;) {
     if (got == text.size()) {

@@ -312,6 +312,44 @@ std::string nested(const std::string& open, int depth, const std::string& inner,
 }
 
 // Hostile nesting ends in an error, never a stack overflow; nesting below the limit is read and handled whole.
+// A text taken over by the reader is read as the same text read in place, also when the reader has given back the
+// many megabytes before an error: the error names the same line and column, counted through multi-byte characters
+// and through a line that runs across the pages given back.
+TEST(FunctionalReader, TextTakenOverReadsAsInPlace) {
+  std::string many_lines, one_line;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string axiom = "AnnotationAssertion(rdfs:label :a" + std::to_string(i) + " \"\u00e9t\u00e9 " +
+                              std::string(60, 'x') + "\"@fr)";
+    many_lines += "  " + axiom + "\n";
+    one_line += axiom + " ";
+  }
+  const struct {
+    std::string body;
+    bool valid;
+  } cases[] = {
+      {many_lines, true},
+      {many_lines + "  Frobnicate(:a)\n", false},
+      {one_line + "SubClassOf(:a foo:b)", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = kPrefixes + "Ontology(\n" + c.body + ")\n";
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    IriCache in_place_cache, taken_cache;
+    auto in_place = read_functional_syntax(text, in_place_cache);
+    std::string taken_text = text;
+    auto taken = read_functional_syntax_consuming(std::move(taken_text), taken_cache);
+    EXPECT_TRUE(taken_text.empty());
+    ASSERT_EQ(in_place.has_value(), c.valid) << (in_place ? "" : in_place.error().display());
+    ASSERT_EQ(taken.has_value(), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(taken->components, in_place->components);
+      EXPECT_EQ(taken->prefixes, in_place->prefixes);
+    } else {
+      EXPECT_EQ(taken.error().display(), in_place.error().display());
+    }
+  }
+}
+
 TEST(FunctionalReader, DeepNestingIsBounded) {
   IriCache cache;
   struct Case {

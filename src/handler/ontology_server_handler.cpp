@@ -41,7 +41,8 @@ bool only_reads(const OntologyTools& call) {
          std::holds_alternative<TestQuality>(call) || std::holds_alternative<TestPitfalls>(call);
 }
 
-// Runs the call once its turn has come, unless its time-out withdrew it while it waited.
+// Runs the call once its turn has come, unless its time-out withdrew it while it waited. The call is lent its
+// turn: an edit that waits for another process's lock on its file gives it back meanwhile.
 mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncSharedMutex> turns,
                                   std::shared_ptr<mcp::RequestTicket> ticket, OntologyTools call) {
   const bool shared = only_reads(call);
@@ -50,14 +51,10 @@ mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncSh
   } else {
     co_await turns->lock();
   }
-  struct NextTurn {
-    AsyncSharedMutex& turns;
-    bool shared;
-    ~NextTurn() { shared ? turns.unlock_shared() : turns.unlock(); }
-  } next_turn{*turns, shared};
+  Turn turn(*turns, shared);
   // The client has had its time-out answer already; nobody reads this one.
   if (ticket && !ticket->start()) co_return std::unexpected(ToolCallError::invalid_arguments({"Request timed out"}));
-  co_return co_await run_tool(std::move(manager), std::move(call));
+  co_return co_await run_tool(std::move(manager), std::move(call), &turn);
 }
 
 }  // namespace

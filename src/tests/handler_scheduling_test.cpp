@@ -1,6 +1,7 @@
 // OntologyServerHandler under a framework transport: tool calls run off the loop that reads requests, take their
 // turns in arrival order (reads together, an edit alone), and a call whose time-out strikes while it waits for its
-// turn is withdrawn and never carried out.
+// turn is withdrawn and never carried out. An edit that waits for another process's lock on its file lets the calls
+// behind it go first.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "mcp/stdio_server.hpp"
 #include "test_support.hpp"
 #include "tools/functions.hpp"
+#include "util/files.hpp"
 
 namespace tavoro {
 namespace {
@@ -123,6 +125,54 @@ TEST(HandlerScheduling, TimeOutWithdrawsAQueuedCallButWaitsForARunningOne) {
   std::string text = mcp::Json(*found).dump();
   EXPECT_NE(text.find("First"), std::string::npos) << text;
   EXPECT_EQ(text.find("Second"), std::string::npos) << "the withdrawn call was carried out: " << text;
+}
+
+// An edit whose file another process holds locked gives its turn back while it waits: the read and the edit of
+// another file that arrive after it are answered meanwhile, and the waiting edit goes through once the lock is free.
+TEST(HandlerScheduling, EditWaitingForAnotherProcessLetsLaterCallsGoFirst) {
+  ScratchDir dir;
+  const std::string busy = (dir / "busy.ofn").string();
+  const std::string other = (dir / "other.ofn").string();
+  for (const auto& path : {busy, other}) {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>\nDeclaration(Class(<http://e/Old>))\n)\n";
+  }
+  auto handler = std::make_shared<OntologyServerHandler>(new_shared_manager());
+  auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
+  auto session = std::make_shared<mcp::ProtocolSession>();
+  auto add = [](int id, const std::string& path, const char* iri) {
+    std::string axiom = std::string("Declaration(Class(<") + iri + ">))";
+    return tool_request(id, "add_axiom", {{"owl_file_path", path}, {"axiom_str", axiom}});
+  };
+  // Another open file description contends for the lock as another process would.
+  auto held = FileLock::acquire(busy, 10ms);
+  ASSERT_TRUE(held && held->held());
+
+  boost::asio::io_context io;
+  auto answer = [&](mcp::Request request) {
+    return boost::asio::co_spawn(io, mcp::answer_within(dispatcher, std::move(request), session, 20s),
+                                 boost::asio::use_future);
+  };
+  auto waiting = answer(add(1, busy, "http://e/Waited"));
+  auto read = answer(tool_request(2, "find_axioms", {{"owl_file_path", other}, {"pattern", "http://e/"}}));
+  auto edit = answer(add(3, other, "http://e/Overtook"));
+  std::thread runner([&] { io.run(); });
+
+  ASSERT_EQ(read.wait_for(10s), std::future_status::ready) << "the read waited for the blocked edit";
+  EXPECT_NE(read.get()["result"]["content"].dump().find("Old"), std::string::npos);
+  ASSERT_EQ(edit.wait_for(10s), std::future_status::ready) << "the edit of another file waited for the blocked one";
+  EXPECT_EQ(edit.get()["result"]["content"][0]["text"], "Successfully added 1 axiom(s)");
+  EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout) << "the edit did not wait for the file's lock";
+  *held = FileLock();
+  ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  auto waited = waiting.get();
+  EXPECT_EQ(waited["result"]["content"][0]["text"], "Successfully added 1 axiom(s)") << waited.dump();
+  runner.join();
+
+  auto found = tavoro::testing::run_sync(
+      handler->call_tool({"find_axioms", mcp::Json{{"owl_file_path", busy}, {"pattern", "Waited"}}}));
+  ASSERT_TRUE(found);
+  EXPECT_NE(mcp::Json(*found).dump().find("Declaration(Class(<http://e/Waited>))"), std::string::npos);
 }
 
 // A transport whose thread serves nothing else meanwhile keeps the call on that thread; any other caller hands it to

@@ -7,6 +7,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "handler/file_edit_lines.hpp"
 #include "mcp/handler.hpp"
 #include "ontology/manager.hpp"
 #include "runtime/async_shared_mutex.hpp"
@@ -55,6 +56,8 @@ class OntologyServerHandler final : public mcp::McpRequestHandler {
   // and a read that comes after an edit sees it. Only an edit that finds its file locked by another process gives
   // its turn back while it waits for that lock (see begin_file_edit): the calls behind it go on meanwhile.
   std::shared_ptr<AsyncSharedMutex> turns_ = std::make_shared<AsyncSharedMutex>();
+  // Keeps the edits of one file in their order even when one of them waits for another process.
+  std::shared_ptr<FileEditLines> edit_lines_ = std::make_shared<FileEditLines>();
 };
 
 }  // namespace tavoro

@@ -70,8 +70,9 @@ mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncSh
   // The client has had its time-out answer already; nobody reads this one.
   if (ticket && !ticket->start()) co_return std::unexpected(ToolCallError::invalid_arguments({"Request timed out"}));
   std::optional<FileEditLines::Place> place;
-  if (const std::string* path = named_file(call); path && !shared) {
-    place.emplace(edit_lines->join(*path));
+  const std::string* edited = shared ? nullptr : named_file(call);
+  if (edited) {
+    place.emplace(edit_lines->join(*edited));
     if (!place->try_take()) {
       turn.give_back();
       co_await place->take();

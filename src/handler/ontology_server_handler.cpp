@@ -41,8 +41,24 @@ bool only_reads(const OntologyTools& call) {
          std::holds_alternative<TestQuality>(call) || std::holds_alternative<TestPitfalls>(call);
 }
 
-// Runs the call once its turn has come, unless its time-out withdrew it while it waited.
+// The one file that the call names, if it names one.
+const std::string* named_file(const OntologyTools& call) {
+  return std::visit(
+      [](const auto& record) -> const std::string* {
+        if constexpr (requires { record.owl_file_path; }) {
+          return &record.owl_file_path;
+        } else {
+          return nullptr;
+        }
+      },
+      call);
+}
+
+// Runs the call once its turn has come, unless its time-out withdrew it while it waited. The call is lent its
+// turn: an edit that waits for another process's lock on its file gives it back meanwhile, and an edit that finds
+// an earlier edit of its file waiting so gives its turn back too and waits behind that one.
 mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncSharedMutex> turns,
+                                  std::shared_ptr<FileEditLines> edit_lines,
                                   std::shared_ptr<mcp::RequestTicket> ticket, OntologyTools call) {
   const bool shared = only_reads(call);
   if (shared) {
@@ -50,14 +66,19 @@ mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncSh
   } else {
     co_await turns->lock();
   }
-  struct NextTurn {
-    AsyncSharedMutex& turns;
-    bool shared;
-    ~NextTurn() { shared ? turns.unlock_shared() : turns.unlock(); }
-  } next_turn{*turns, shared};
+  Turn turn(*turns, shared);
   // The client has had its time-out answer already; nobody reads this one.
   if (ticket && !ticket->start()) co_return std::unexpected(ToolCallError::invalid_arguments({"Request timed out"}));
-  co_return co_await run_tool(std::move(manager), std::move(call));
+  std::optional<FileEditLines::Place> place;
+  const std::string* edited = shared ? nullptr : named_file(call);
+  if (edited) {
+    place.emplace(edit_lines->join(*edited));
+    if (!place->try_take()) {
+      turn.give_back();
+      co_await place->take();
+    }
+  }
+  co_return co_await run_tool(std::move(manager), std::move(call), &turn);
 }
 
 }  // namespace
@@ -116,7 +137,7 @@ mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> OntologyServerHand
   } else {
     // A caller whose thread serves nothing else meanwhile keeps the call: a hand-off costs two thread wake-ups.
     const bool stay = ticket && ticket->caller_thread_is_free;
-    auto task = run_in_turn(manager_, turns_, std::move(ticket), std::move(*call));
+    auto task = run_in_turn(manager_, turns_, edit_lines_, std::move(ticket), std::move(*call));
     if (placement_.store_calls && !stay) {
       result = co_await boost::asio::co_spawn(*placement_.store_calls, std::move(task), boost::asio::use_awaitable);
     } else {

@@ -7,6 +7,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "handler/file_edit_lines.hpp"
 #include "mcp/handler.hpp"
 #include "ontology/manager.hpp"
 #include "runtime/async_shared_mutex.hpp"
@@ -52,8 +53,11 @@ class OntologyServerHandler final : public mcp::McpRequestHandler {
   // The queue of the calls that use the store, in arrival order. A call takes its turn here before it asks for the
   // store, so one whose time-out strikes while it waits can be withdrawn and never run. Calls that only read take
   // their turn shared with the reads beside them, an edit alone: an edit waits for the reads that came before it,
-  // and a read that comes after an edit sees it.
+  // and a read that comes after an edit sees it. Only an edit that finds its file locked by another process gives
+  // its turn back while it waits for that lock (see begin_file_edit): the calls behind it go on meanwhile.
   std::shared_ptr<AsyncSharedMutex> turns_ = std::make_shared<AsyncSharedMutex>();
+  // Keeps the edits of one file in their order even when one of them waits for another process.
+  std::shared_ptr<FileEditLines> edit_lines_ = std::make_shared<FileEditLines>();
 };
 
 }  // namespace tavoro

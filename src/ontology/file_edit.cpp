@@ -50,7 +50,7 @@ std::expected<FileEdit, OntologyError> open_entry(OntologyManager& manager, std:
 }  // namespace
 
 asio::awaitable<std::expected<LockedFileEdit, OntologyError>> begin_file_edit(SharedManager manager, std::string path,
-                                                                              bool create_if_missing) {
+                                                                              bool create_if_missing, Turn* turn) {
   const std::filesystem::path file(path);
   const auto deadline = std::chrono::steady_clock::now() + file_lock_timeout;
   auto pause = std::chrono::milliseconds(1);
@@ -66,6 +66,7 @@ asio::awaitable<std::expected<LockedFileEdit, OntologyError>> begin_file_edit(Sh
     }
     // Another process edits the file: wait for it without holding up the calls on other files.
     store.release();
+    if (turn) turn->give_back();
     if (std::chrono::steady_clock::now() >= deadline)
       co_return std::unexpected(OntologyError::io(FileLock::timed_out(file).text));
     if (!timer) timer.emplace(co_await asio::this_coro::executor);

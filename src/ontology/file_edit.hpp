@@ -11,6 +11,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "ontology/manager.hpp"
+#include "runtime/turn.hpp"
 #include "util/files.hpp"
 
 namespace tavoro {
@@ -31,12 +32,12 @@ struct LockedFileEdit {
 
 // Takes the store's lock and the file's lock, and gives the file's entry: loaded now, or found in the store and
 // first reloaded when the file changed on disk since memory last matched it (the watcher's test, done at once).
-// While another process holds the file's lock, the store's lock is let go between attempts, so that other calls
-// go on meanwhile. A load that has to create the file takes the lock on the new file. An entry whose file on disk
-// does not parse is not edited (see LoadedOntology::reload_for_edit).
-boost::asio::awaitable<std::expected<LockedFileEdit, OntologyError>> begin_file_edit(SharedManager manager,
-                                                                                     std::string path,
-                                                                                     bool create_if_missing);
+// While another process holds the file's lock, the store's lock is let go between attempts and the call's turn
+// (if it has one) is given back, so that other calls, those that came after it too, go on meanwhile. A load that
+// has to create the file takes the lock on the new file. An entry whose file on disk does not parse is not edited
+// (see LoadedOntology::reload_for_edit).
+boost::asio::awaitable<std::expected<LockedFileEdit, OntologyError>> begin_file_edit(
+    SharedManager manager, std::string path, bool create_if_missing, Turn* turn = nullptr);
 
 // Ends the edit and releases the file's lock (the store's lock stays with the caller). A failed edit creates
 // nothing: the file and the folders that its load created are removed again, and the entry with them, unless

@@ -1,6 +1,7 @@
 // OntologyServerHandler under a framework transport: tool calls run off the loop that reads requests, take their
 // turns in arrival order (reads together, an edit alone), and a call whose time-out strikes while it waits for its
-// turn is withdrawn and never carried out.
+// turn is withdrawn and never carried out. An edit that waits for another process's lock on its file lets the calls
+// behind it go first.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
@@ -23,6 +25,7 @@
 #include "mcp/stdio_server.hpp"
 #include "test_support.hpp"
 #include "tools/functions.hpp"
+#include "util/files.hpp"
 
 namespace tavoro {
 namespace {
@@ -123,6 +126,109 @@ TEST(HandlerScheduling, TimeOutWithdrawsAQueuedCallButWaitsForARunningOne) {
   std::string text = mcp::Json(*found).dump();
   EXPECT_NE(text.find("First"), std::string::npos) << text;
   EXPECT_EQ(text.find("Second"), std::string::npos) << "the withdrawn call was carried out: " << text;
+}
+
+// An edit whose file another process holds locked gives its turn back while it waits: the read and the edit of
+// another file that arrive after it are answered meanwhile, and the waiting edit goes through once the lock is free.
+TEST(HandlerScheduling, EditWaitingForAnotherProcessLetsLaterCallsGoFirst) {
+  ScratchDir dir;
+  const std::string busy = (dir / "busy.ofn").string();
+  const std::string other = (dir / "other.ofn").string();
+  for (const auto& path : {busy, other}) {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>\nDeclaration(Class(<http://e/Old>))\n)\n";
+  }
+  auto handler = std::make_shared<OntologyServerHandler>(new_shared_manager());
+  auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
+  auto session = std::make_shared<mcp::ProtocolSession>();
+  auto add = [](int id, const std::string& path, const char* iri) {
+    std::string axiom = std::string("Declaration(Class(<") + iri + ">))";
+    return tool_request(id, "add_axiom", {{"owl_file_path", path}, {"axiom_str", axiom}});
+  };
+  // Another open file description contends for the lock as another process would.
+  auto held = FileLock::acquire(busy, 10ms);
+  ASSERT_TRUE(held && held->held());
+
+  boost::asio::io_context io;
+  auto answer = [&](mcp::Request request) {
+    return boost::asio::co_spawn(io, mcp::answer_within(dispatcher, std::move(request), session, 20s),
+                                 boost::asio::use_future);
+  };
+  auto waiting = answer(add(1, busy, "http://e/Waited"));
+  auto read = answer(tool_request(2, "find_axioms", {{"owl_file_path", other}, {"pattern", "http://e/"}}));
+  auto edit = answer(add(3, other, "http://e/Overtook"));
+  std::thread runner([&] { io.run(); });
+
+  ASSERT_EQ(read.wait_for(10s), std::future_status::ready) << "the read waited for the blocked edit";
+  EXPECT_NE(read.get()["result"]["content"].dump().find("Old"), std::string::npos);
+  ASSERT_EQ(edit.wait_for(10s), std::future_status::ready) << "the edit of another file waited for the blocked one";
+  EXPECT_EQ(edit.get()["result"]["content"][0]["text"], "Successfully added 1 axiom(s)");
+  EXPECT_EQ(waiting.wait_for(100ms), std::future_status::timeout) << "the edit did not wait for the file's lock";
+  *held = FileLock();
+  ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  auto waited = waiting.get();
+  EXPECT_EQ(waited["result"]["content"][0]["text"], "Successfully added 1 axiom(s)") << waited.dump();
+  runner.join();
+
+  auto found = tavoro::testing::run_sync(
+      handler->call_tool({"find_axioms", mcp::Json{{"owl_file_path", busy}, {"pattern", "Waited"}}}));
+  ASSERT_TRUE(found);
+  EXPECT_NE(mcp::Json(*found).dump().find("Declaration(Class(<http://e/Waited>))"), std::string::npos);
+}
+
+// Edits of one file that all arrive while another process holds its lock are carried out in their order once it is
+// free: each removal finds the class that the addition before it made.
+TEST(HandlerScheduling, EditsOfALockedFileKeepTheirOrder) {
+  ScratchDir dir;
+  const std::string path = (dir / "busy.ofn").string();
+  {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>)\n";
+  }
+  auto handler = std::make_shared<OntologyServerHandler>(new_shared_manager());
+  auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
+  auto session = std::make_shared<mcp::ProtocolSession>();
+  struct Step {
+    const char* tool;
+    const char* axiom;
+    const char* answer;
+  };
+  const std::vector<Step> steps = {
+      {"add_axiom", "Declaration(Class(<http://e/A>))", "Successfully added 1 axiom(s)"},
+      {"remove_axiom", "Declaration(Class(<http://e/A>))", "Successfully removed 1 axiom(s)"},
+      {"add_axiom", "Declaration(Class(<http://e/B>))", "Successfully added 1 axiom(s)"},
+      {"remove_axiom", "Declaration(Class(<http://e/B>))", "Successfully removed 1 axiom(s)"},
+      {"add_axiom", "Declaration(Class(<http://e/Last>))", "Successfully added 1 axiom(s)"},
+  };
+  auto held = FileLock::acquire(path, 10ms);
+  ASSERT_TRUE(held && held->held());
+
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  std::thread runner([&] { io.run(); });
+  // Sent a few milliseconds apart, as a client would: each edit then tries the file at its own moments, and the
+  // first to try after the lock is freed need not be the first that came.
+  std::vector<std::future<mcp::Json>> answers;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    auto request = tool_request(static_cast<int>(i), steps[i].tool,
+                                {{"owl_file_path", path}, {"axiom_str", steps[i].axiom}});
+    answers.push_back(boost::asio::co_spawn(io, mcp::answer_within(dispatcher, std::move(request), session, 20s),
+                                            boost::asio::use_future));
+    std::this_thread::sleep_for(7ms);
+  }
+  std::this_thread::sleep_for(100ms);
+  *held = FileLock();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    ASSERT_EQ(answers[i].wait_for(10s), std::future_status::ready) << i;
+    auto answer = answers[i].get();
+    EXPECT_EQ(answer["result"]["content"][0]["text"], steps[i].answer) << i << ": " << answer.dump();
+  }
+  work.reset();
+  runner.join();
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("http://e/A>"), std::string::npos) << text;
+  EXPECT_NE(text.find("Declaration(Class(<http://e/Last>))"), std::string::npos) << text;
 }
 
 // A transport whose thread serves nothing else meanwhile keeps the call on that thread; any other caller hands it to

@@ -20,9 +20,20 @@ std::expected<OntologyTools, ToolCallError> parse_tool_call(mcp::CallToolRequest
   return call;
 }
 
-Task<ToolResult> run_tool(SharedManager manager, OntologyTools call) {
+Task<ToolResult> run_tool(SharedManager manager, OntologyTools call, Turn* turn) {
   return std::visit(
-      [&]<class R>(R& record) { return tool_description<R>().run(std::move(manager), std::move(record)); }, call);
+      [&]<class R>(R& record) {
+        return std::visit(
+            [&]<class Run>(Run run) {
+              if constexpr (std::is_invocable_v<Run, SharedManager, R, Turn*>) {
+                return run(std::move(manager), std::move(record), turn);
+              } else {
+                return run(std::move(manager), std::move(record));
+              }
+            },
+            tool_description<R>().run);
+      },
+      call);
 }
 
 }  // namespace tavoro

@@ -38,7 +38,7 @@ std::expected<R, DecodeError> deserialize_tool_args(JsonObject args) {
 // Matches the name against the twelve tools and decodes the arguments, in place, into that tool's record.
 std::expected<OntologyTools, ToolCallError> parse_tool_call(mcp::CallToolRequestParams request);
 
-// Runs the tool function of whichever record the call holds.
-Task<ToolResult> run_tool(SharedManager manager, OntologyTools call);
+// Runs the tool function of whichever record the call holds; an editing one is lent the call's turn.
+Task<ToolResult> run_tool(SharedManager manager, OntologyTools call, Turn* turn = nullptr);
 
 }  // namespace tavoro

@@ -21,9 +21,9 @@ void render_bare(std::string& out, const owl2::AnnotatedComponent& c, const owl2
 
 // The frame of the editing tools: the same, with the file's lock held from loading to saving (see file_edit).
 template <class Work>
-Task<ToolResult> with_entry_for_edit(SharedManager manager, const std::string& path, bool create_if_missing,
+Task<ToolResult> with_entry_for_edit(SharedManager manager, const std::string& path, bool create_if_missing, Turn* turn,
                                      Work work) {
-  auto edit = co_await begin_file_edit(std::move(manager), path, create_if_missing);
+  auto edit = co_await begin_file_edit(std::move(manager), path, create_if_missing, turn);
   if (!edit) co_return std::unexpected(ToolCallError::ontology(edit.error()));
   ToolResult result = work(*edit->edit.entry);
   end_file_edit(edit->store.manager(), edit->edit, result.has_value());
@@ -81,18 +81,18 @@ std::vector<std::string> render_ontology_header(const LoadedOntology& entry) {
   return out;
 }
 
-Task<ToolResult> run_add_axiom(SharedManager manager, AddAxiom args) {
-  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true,
+Task<ToolResult> run_add_axiom(SharedManager manager, AddAxiom args, Turn* turn) {
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true, turn,
                                 [&](LoadedOntology& e) { return text_or_error(e.add_axiom(args.axiom_str)); });
 }
 
-Task<ToolResult> run_add_axioms(SharedManager manager, AddAxioms args) {
-  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true,
+Task<ToolResult> run_add_axioms(SharedManager manager, AddAxioms args, Turn* turn) {
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true, turn,
                                 [&](LoadedOntology& e) { return text_or_error(e.add_axioms(args.axiom_strs)); });
 }
 
-Task<ToolResult> run_remove_axiom(SharedManager manager, RemoveAxiom args) {
-  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, false,
+Task<ToolResult> run_remove_axiom(SharedManager manager, RemoveAxiom args, Turn* turn) {
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, false, turn,
                                 [&](LoadedOntology& e) { return text_or_error(e.remove_axiom(args.axiom_str)); });
 }
 
@@ -108,8 +108,8 @@ Task<ToolResult> run_get_all_axioms(SharedManager manager, GetAllAxioms args) {
   });
 }
 
-Task<ToolResult> run_add_prefix(SharedManager manager, AddPrefix args) {
-  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true,
+Task<ToolResult> run_add_prefix(SharedManager manager, AddPrefix args, Turn* turn) {
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true, turn,
                                 [&](LoadedOntology& e) { return text_or_error(e.add_prefix(args.prefix, args.uri)); });
 }
 
@@ -125,8 +125,8 @@ Task<ToolResult> run_get_labels_for_iri(SharedManager manager, GetLabelsForIri a
   });
 }
 
-Task<ToolResult> run_set_ontology_iri(SharedManager manager, SetOntologyIri args) {
-  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true, [&](LoadedOntology& e) {
+Task<ToolResult> run_set_ontology_iri(SharedManager manager, SetOntologyIri args, Turn* turn) {
+  co_return co_await with_entry_for_edit(std::move(manager), args.owl_file_path, true, turn, [&](LoadedOntology& e) {
     return text_or_error(e.set_ontology_iri(args.iri, args.version_iri));
   });
 }

@@ -12,6 +12,7 @@
 #include "mcp/records.hpp"
 #include "ontology/manager.hpp"
 #include "pitfalls/scan.hpp"
+#include "runtime/turn.hpp"
 #include "tools/args.hpp"
 #include "tools/tool_call_error.hpp"
 
@@ -47,15 +48,16 @@ std::vector<std::string> render_ontology_header(const LoadedOntology& entry);
 // Fills `ids` with the pieces of `text` between commas, each trimmed of white space and upper-cased.
 void parse_pitfall_ids(std::string_view text, PitfallIdSet& ids);
 
-Task<ToolResult> run_add_axiom(SharedManager manager, AddAxiom args);
-Task<ToolResult> run_add_axioms(SharedManager manager, AddAxioms args);
-Task<ToolResult> run_remove_axiom(SharedManager manager, RemoveAxiom args);
+// The editing tools take the call's turn, if it has one, to give back while another process holds the file's lock.
+Task<ToolResult> run_add_axiom(SharedManager manager, AddAxiom args, Turn* turn = nullptr);
+Task<ToolResult> run_add_axioms(SharedManager manager, AddAxioms args, Turn* turn = nullptr);
+Task<ToolResult> run_remove_axiom(SharedManager manager, RemoveAxiom args, Turn* turn = nullptr);
 Task<ToolResult> run_find_axioms(SharedManager manager, FindAxioms args);
 Task<ToolResult> run_get_all_axioms(SharedManager manager, GetAllAxioms args);
-Task<ToolResult> run_add_prefix(SharedManager manager, AddPrefix args);
+Task<ToolResult> run_add_prefix(SharedManager manager, AddPrefix args, Turn* turn = nullptr);
 Task<ToolResult> run_ontology_metadata(SharedManager manager, OntologyMetadata args);
 Task<ToolResult> run_get_labels_for_iri(SharedManager manager, GetLabelsForIri args);
-Task<ToolResult> run_set_ontology_iri(SharedManager manager, SetOntologyIri args);
+Task<ToolResult> run_set_ontology_iri(SharedManager manager, SetOntologyIri args, Turn* turn = nullptr);
 Task<ToolResult> run_test_quality(SharedManager manager, TestQuality args);
 Task<ToolResult> run_test_pitfalls(SharedManager manager, TestPitfalls args);
 Task<ToolResult> run_sparql_query(SharedManager manager, SparqlQuery args);

@@ -58,7 +58,9 @@ struct ToolDescription {
   std::string_view subcommand;
   std::string_view about;
   std::vector<FieldDescription<R>> fields;  // in the record's declaration order
-  Task<ToolResult> (*run)(SharedManager, R);
+  // The tool function: one that edits a file is lent the call's turn, to give back while it waits for another
+  // process (see begin_file_edit).
+  std::variant<Task<ToolResult> (*)(SharedManager, R), Task<ToolResult> (*)(SharedManager, R, Turn*)> run;
 };
 
 template <class R>

@@ -127,8 +127,8 @@ mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> OntologyServerHand
   if (!call) co_return std::unexpected(mcp::ToolError{call.error().message()});
   // An if rather than a conditional expression: GCC 12 destroys the result twice when co_await sits in one.
   ToolResult result;
-  if (std::holds_alternative<SparqlQuery>(*call)) {
-    auto task = run_tool(manager_, std::move(*call));
+  if (auto* query = std::get_if<SparqlQuery>(&*call)) {
+    auto task = run_withdrawable_sparql_query(manager_, std::move(*query), std::move(ticket));
     if (placement_.queries) {
       result = co_await boost::asio::co_spawn(*placement_.queries, std::move(task), boost::asio::use_awaitable);
     } else {

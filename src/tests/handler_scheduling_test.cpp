@@ -128,6 +128,36 @@ TEST(HandlerScheduling, TimeOutWithdrawsAQueuedCallButWaitsForARunningOne) {
   EXPECT_EQ(text.find("Second"), std::string::npos) << "the withdrawn call was carried out: " << text;
 }
 
+// A query waits for the store like any other call: its time-out withdraws it while it waits, and it is never
+// carried out (the file it names is never loaded).
+TEST(HandlerScheduling, TimeOutWithdrawsAQueuedQuery) {
+  ScratchDir dir;
+  const auto path = dir / "queried.ofn";
+  {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>\nDeclaration(Class(<http://e/A>))\n)\n";
+  }
+  auto manager = new_shared_manager();
+  auto handler = std::make_shared<OntologyServerHandler>(manager);
+  auto dispatcher = std::make_shared<const mcp::Dispatcher>(mcp::InitializeResult{}, handler);
+  auto session = std::make_shared<mcp::ProtocolSession>();
+  auto query = [&](int id) {
+    return tool_request(id, "sparql_query",
+                        {{"owl_file_paths", {path.string()}}, {"query", "SELECT ?c WHERE { ?c a ?t }"}});
+  };
+
+  manager->mutex.lock_blocking();
+  boost::asio::io_context io;
+  auto queued = boost::asio::co_spawn(io, mcp::answer_within(dispatcher, query(1), session, 50ms),
+                                      boost::asio::use_future);
+  std::thread runner([&] { io.run(); });
+  ASSERT_EQ(queued.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(queued.get().dump(), R"({"jsonrpc":"2.0","id":1,"error":{"code":-32001,"message":"Request timed out"}})");
+  manager->mutex.unlock();
+  runner.join();
+  EXPECT_TRUE(manager->manager.keys().empty()) << "the withdrawn query was carried out";
+}
+
 // An edit whose file another process holds locked gives its turn back while it waits: the read and the edit of
 // another file that arrive after it are answered meanwhile, and the waiting edit goes through once the lock is free.
 TEST(HandlerScheduling, EditWaitingForAnotherProcessLetsLaterCallsGoFirst) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "mcp/records.hpp"
+#include "mcp/request_ticket.hpp"
 #include "ontology/manager.hpp"
 #include "pitfalls/scan.hpp"
 #include "runtime/turn.hpp"
@@ -61,5 +63,8 @@ Task<ToolResult> run_set_ontology_iri(SharedManager manager, SetOntologyIri args
 Task<ToolResult> run_test_quality(SharedManager manager, TestQuality args);
 Task<ToolResult> run_test_pitfalls(SharedManager manager, TestPitfalls args);
 Task<ToolResult> run_sparql_query(SharedManager manager, SparqlQuery args);
+// The same for a server call: it starts once it has the store, unless its time-out withdrew it while it waited.
+Task<ToolResult> run_withdrawable_sparql_query(SharedManager manager, SparqlQuery args,
+                                               std::shared_ptr<mcp::RequestTicket> ticket);
 
 }  // namespace tavoro

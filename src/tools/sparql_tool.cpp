@@ -5,12 +5,20 @@
 namespace tavoro {
 
 Task<ToolResult> run_sparql_query(SharedManager manager, SparqlQuery args) {
+  return run_withdrawable_sparql_query(std::move(manager), std::move(args), nullptr);
+}
+
+Task<ToolResult> run_withdrawable_sparql_query(SharedManager manager, SparqlQuery args,
+                                               std::shared_ptr<mcp::RequestTicket> ticket) {
   if (args.owl_file_paths.empty())
     co_return std::unexpected(
         ToolCallError::ontology(OntologyError::parse("owl_file_paths must contain at least one path")));
   std::vector<std::string> documents;
   {
     auto lock = co_await lock_manager(std::move(manager));
+    // The client has had its time-out answer already; nobody reads this one.
+    if (ticket && !ticket->start())
+      co_return std::unexpected(ToolCallError::invalid_arguments({"Request timed out"}));
     for (const auto& path : args.owl_file_paths) {
       auto entry = lock->get_or_load(path, false, false);
       if (!entry) co_return std::unexpected(ToolCallError::ontology(entry.error()));

@@ -8,6 +8,7 @@
 #include "mcp/request_ticket.hpp"
 #include "tools/catalogue.hpp"
 #include "tools/dispatch.hpp"
+#include "tools/functions.hpp"
 
 namespace tavoro {
 
@@ -67,8 +68,7 @@ mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncSh
     co_await turns->lock();
   }
   Turn turn(*turns, shared);
-  // The client has had its time-out answer already; nobody reads this one.
-  if (ticket && !ticket->start()) co_return std::unexpected(ToolCallError::invalid_arguments({"Request timed out"}));
+  if (auto withdrawn = start_unless_withdrawn(ticket.get())) co_return std::unexpected(std::move(*withdrawn));
   std::optional<FileEditLines::Place> place;
   const std::string* edited = shared ? nullptr : named_file(call);
   if (edited) {

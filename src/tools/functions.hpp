@@ -51,6 +51,13 @@ std::vector<std::string> render_ontology_header(const LoadedOntology& entry);
 void parse_pitfall_ids(std::string_view text, PitfallIdSet& ids);
 
 // The editing tools take the call's turn, if it has one, to give back while another process holds the file's lock.
+// Marks a queued call started once its turn has come. Gives the error to answer instead when its time-out withdrew
+// it while it waited: the client has had its time-out answer already, and nobody reads this one.
+inline std::optional<ToolCallError> start_unless_withdrawn(mcp::RequestTicket* ticket) {
+  if (ticket == nullptr || ticket->start()) return std::nullopt;
+  return ToolCallError::invalid_arguments({"Request timed out"});
+}
+
 Task<ToolResult> run_add_axiom(SharedManager manager, AddAxiom args, Turn* turn = nullptr);
 Task<ToolResult> run_add_axioms(SharedManager manager, AddAxioms args, Turn* turn = nullptr);
 Task<ToolResult> run_remove_axiom(SharedManager manager, RemoveAxiom args, Turn* turn = nullptr);

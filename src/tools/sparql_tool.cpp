@@ -16,9 +16,7 @@ Task<ToolResult> run_withdrawable_sparql_query(SharedManager manager, SparqlQuer
   std::vector<std::string> documents;
   {
     auto lock = co_await lock_manager(std::move(manager));
-    // The client has had its time-out answer already; nobody reads this one.
-    if (ticket && !ticket->start())
-      co_return std::unexpected(ToolCallError::invalid_arguments({"Request timed out"}));
+    if (auto withdrawn = start_unless_withdrawn(ticket.get())) co_return std::unexpected(std::move(*withdrawn));
     for (const auto& path : args.owl_file_paths) {
       auto entry = lock->get_or_load(path, false, false);
       if (!entry) co_return std::unexpected(ToolCallError::ontology(entry.error()));

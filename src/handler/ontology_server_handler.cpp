@@ -35,13 +35,6 @@ mcp::PromptDescriptor prompt(std::string name, std::string description, std::vec
   return descriptor;
 }
 
-// The calls that only read a loaded file: they take their turns together (see OntologyServerHandler::turns_).
-bool only_reads(const OntologyTools& call) {
-  return std::holds_alternative<FindAxioms>(call) || std::holds_alternative<GetAllAxioms>(call) ||
-         std::holds_alternative<OntologyMetadata>(call) || std::holds_alternative<GetLabelsForIri>(call) ||
-         std::holds_alternative<TestQuality>(call) || std::holds_alternative<TestPitfalls>(call);
-}
-
 // The one file that the call names, if it names one.
 const std::string* named_file(const OntologyTools& call) {
   return std::visit(
@@ -61,7 +54,8 @@ const std::string* named_file(const OntologyTools& call) {
 mcp::Task<ToolResult> run_in_turn(SharedManager manager, std::shared_ptr<AsyncSharedMutex> turns,
                                   std::shared_ptr<FileEditLines> edit_lines,
                                   std::shared_ptr<mcp::RequestTicket> ticket, OntologyTools call) {
-  const bool shared = only_reads(call);
+  // Calls that only read a loaded file take their turns together (see OntologyServerHandler::turns_).
+  const bool shared = !edits_a_file(call);
   if (shared) {
     co_await turns->lock_shared();
   } else {

@@ -219,6 +219,15 @@ inline std::string_view tool_name(const OntologyTools& call) {
   return std::visit([]<class R>(const R&) { return tool_description<R>().name; }, call);
 }
 
+// Whether the call edits a file: its tool function is the kind that is lent the call's turn.
+inline bool edits_a_file(const OntologyTools& call) {
+  return std::visit(
+      []<class R>(const R&) {
+        return std::holds_alternative<Task<ToolResult> (*)(SharedManager, R, Turn*)>(tool_description<R>().run);
+      },
+      call);
+}
+
 // The tool names, in tool order.
 inline const auto tool_names = std::apply(
     [](const auto&... tool) { return std::array<std::string_view, sizeof...(tool)>{tool.name...}; }, tool_table);

@@ -1,8 +1,12 @@
-// RDF/XML reader. expat checks XML well-formedness; namespace declarations are tracked here (cheaper than expat's
-// own namespace processing, which builds an expanded name string for every element and attribute); a stack of
-// frames, one per open RDF element, tracks where in the grammar each event falls. Nothing recurses on the input's
-// depth, and the frames, the scratch triple and the text buffers are reused, so steady-state parsing does not
-// allocate per triple.
+// RDF/XML reader. A document is first read with the fast tokenizer (xml_tokenizer.hpp); when that gives up, which it
+// does on every error and on whatever it does not handle, the document is read again with expat, which then checks
+// XML well-formedness and gives every error its message and position, and whose run leaves out the triples the
+// first run already handed over (both runs see the same events up to the point where the tokenizer gave up, and
+// number blank nodes in the same order). Namespace declarations are tracked here (cheaper than expat's own
+// namespace processing, which builds an expanded name string for every element and attribute); a stack of frames,
+// one per open RDF element, tracks where in the grammar each event falls. Nothing recurses on the input's depth,
+// and the frames, the scratch triple and the text buffers are reused, so steady-state parsing does not allocate per
+// triple.
 #include "rdf/rdfxml_parser.hpp"
 
 #include <expat.h>
@@ -14,11 +18,14 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "rdf/iri.hpp"
+#include "rdf/rdfxml_paths.hpp"
 #include "rdf/xml_names.hpp"
+#include "rdf/xml_tokenizer.hpp"
 
 namespace rdf {
 
@@ -206,7 +213,12 @@ class Parser {
     triple_.predicate.kind = TermKind::Iri;
   }
 
-  std::expected<void, ParseError> run(std::string_view text);
+  // Reads the document with expat, leaving out the first `skip` triples.
+  std::expected<void, ParseError> run(std::string_view text, std::size_t skip);
+  // Reads the document with the fast tokenizer; false when it gave up or found an error. `delivered()` then tells
+  // how many triples went to the sink.
+  bool run_fast(std::string_view text);
+  std::size_t delivered() const { return delivered_; }
 
  private:
   // expat callbacks
@@ -221,10 +233,15 @@ class Parser {
   static int on_external_entity(XML_Parser p, const XML_Char* context, const XML_Char* base,
                                 const XML_Char* system_id, const XML_Char* public_id);
 
-  bool declare_namespaces(const char** atts);
+  // The events, from either source.
+  void start_tag(std::string_view name, std::span<const XmlAttribute> atts);
+  void end_tag(std::string_view name);
+  void comment(std::string_view data);
+
+  bool declare_namespaces(std::span<const XmlAttribute> atts);
   void bind_namespace(std::string_view prefix, std::string_view uri);
   bool resolve_name(std::string_view raw, bool attribute, QName& out);
-  bool resolve_attributes(const char** atts);
+  bool resolve_attributes(std::span<const XmlAttribute> atts);
 
   void start_element(const QName& q);
   void end_element();
@@ -259,7 +276,10 @@ class Parser {
   const std::string& base() const { return bases_.back(); }
   const std::string& lang() const { return langs_.back(); }
 
-  XML_Parser xml_ = nullptr;
+  XML_Parser xml_ = nullptr;         // while expat reads the document
+  std::vector<XmlAttribute> expat_attrs_;  // the attributes of expat's current start tag
+  std::size_t skip_ = 0;             // triples still to leave out
+  std::size_t delivered_ = 0;        // triples handed to the sink
   const TripleSink* sink_;     // one of the two is set
   const TermSink* term_sink_;
   const RdfXmlOptions& options_;
@@ -304,13 +324,32 @@ void Parser::fail(std::string message) {
   if (error_) return;
   ParseError e;
   e.message = std::move(message);
-  e.line = XML_GetCurrentLineNumber(xml_);
-  e.column = XML_GetCurrentColumnNumber(xml_) + 1;
+  if (xml_ != nullptr) {
+    e.line = XML_GetCurrentLineNumber(xml_);
+    e.column = XML_GetCurrentColumnNumber(xml_) + 1;
+    XML_StopParser(xml_, XML_FALSE);
+  }
   error_ = std::move(e);
-  XML_StopParser(xml_, XML_FALSE);
 }
 
-std::expected<void, ParseError> Parser::run(std::string_view text) {
+bool Parser::run_fast(std::string_view document) {
+  numbered_node_id_bound_ = document.size() / 8 + 1024;
+  XmlTokenizer tokens(document);
+  for (;;) {
+    switch (tokens.next()) {
+      case XmlToken::StartElement: start_tag(tokens.name(), tokens.attributes()); break;
+      case XmlToken::EndElement: end_tag(tokens.name()); break;
+      case XmlToken::Text: text(tokens.text()); break;
+      case XmlToken::Comment: comment(tokens.text()); break;
+      case XmlToken::End: return !failed();
+      case XmlToken::GiveUp: return false;
+    }
+    if (failed()) return false;
+  }
+}
+
+std::expected<void, ParseError> Parser::run(std::string_view text, std::size_t skip) {
+  skip_ = skip;
   // A reference to a node takes more than eight bytes of text, so no document numbers more nodes than this.
   numbered_node_id_bound_ = text.size() / 8 + 1024;
   xml_ = XML_ParserCreate(nullptr);
@@ -351,26 +390,12 @@ std::expected<void, ParseError> Parser::run(std::string_view text) {
 
 void Parser::on_start(void* self, const XML_Char* name, const XML_Char** atts) {
   auto* p = static_cast<Parser*>(self);
-  if (p->failed()) return;
-  p->ns_marks_.push_back(p->ns_size_);
-  QName q;
-  if (!p->declare_namespaces(atts) || !p->resolve_name(name, false, q) || !p->resolve_attributes(atts)) return;
-  p->start_element(q);
+  p->expat_attrs_.clear();
+  for (const char** a = atts; *a != nullptr; a += 2) p->expat_attrs_.push_back({a[0], a[1]});
+  p->start_tag(name, p->expat_attrs_);
 }
 
-void Parser::on_end(void* self, const XML_Char* name) {
-  auto* p = static_cast<Parser*>(self);
-  if (p->failed()) return;
-  if (p->literal_depth_ > 0) {
-    QName q;
-    if (!p->resolve_name(name, false, q)) return;
-    p->end_literal_element(q);
-  } else {
-    p->end_element();
-  }
-  p->ns_size_ = p->ns_marks_.back();
-  p->ns_marks_.pop_back();
-}
+void Parser::on_end(void* self, const XML_Char* name) { static_cast<Parser*>(self)->end_tag(name); }
 
 void Parser::on_text(void* self, const XML_Char* s, int len) {
   auto* p = static_cast<Parser*>(self);
@@ -390,14 +415,7 @@ void Parser::on_pi(void* self, const XML_Char* target, const XML_Char* data) {
   out += "?>";
 }
 
-void Parser::on_comment(void* self, const XML_Char* data) {
-  auto* p = static_cast<Parser*>(self);
-  if (p->failed() || p->depth_ == 0 || p->frames_[p->depth_ - 1].mode != Mode::Literal) return;
-  std::string& out = p->frames_[p->depth_ - 1].text;
-  out += "<!--";
-  out += data;
-  out += "-->";
-}
+void Parser::on_comment(void* self, const XML_Char* data) { static_cast<Parser*>(self)->comment(data); }
 
 // Internal entities whose replacement text is plain characters are allowed (ontology editors declare namespace
 // abbreviations this way); anything that could nest, reach outside the document or name a notation is refused.
@@ -422,6 +440,37 @@ int Parser::on_external_entity(XML_Parser xml, const XML_Char*, const XML_Char*,
   return XML_STATUS_ERROR;
 }
 
+// ---- events ----
+
+void Parser::start_tag(std::string_view name, std::span<const XmlAttribute> atts) {
+  if (failed()) return;
+  ns_marks_.push_back(ns_size_);
+  QName q;
+  if (!declare_namespaces(atts) || !resolve_name(name, false, q) || !resolve_attributes(atts)) return;
+  start_element(q);
+}
+
+void Parser::end_tag(std::string_view name) {
+  if (failed()) return;
+  if (literal_depth_ > 0) {
+    QName q;
+    if (!resolve_name(name, false, q)) return;
+    end_literal_element(q);
+  } else {
+    end_element();
+  }
+  ns_size_ = ns_marks_.back();
+  ns_marks_.pop_back();
+}
+
+void Parser::comment(std::string_view data) {
+  if (failed() || depth_ == 0 || frames_[depth_ - 1].mode != Mode::Literal) return;
+  std::string& out = frames_[depth_ - 1].text;
+  out += "<!--";
+  out += data;
+  out += "-->";
+}
+
 // ---- helpers ----
 
 Frame& Parser::push_frame(Mode mode) {
@@ -439,11 +488,11 @@ Frame& Parser::push_frame(Mode mode) {
 }
 
 // Pushes the element's xmlns and xmlns:p declarations, checking them as Namespaces in XML requires.
-bool Parser::declare_namespaces(const char** atts) {
-  for (const char** a = atts; *a != nullptr; a += 2) {
-    if (std::strncmp(a[0], "xmlns", 5) != 0) continue;
-    std::string_view n(a[0]);
-    std::string_view uri(a[1]);
+bool Parser::declare_namespaces(std::span<const XmlAttribute> atts) {
+  for (const XmlAttribute& a : atts) {
+    if (!a.name.starts_with("xmlns")) continue;
+    std::string_view n = a.name;
+    std::string_view uri = a.value;
     if (n.size() == 5) {
       if (uri == kXmlNs || uri == kXmlnsNs) {
         failf("not well-formed XML (namespaces): '{}' cannot be the default namespace", uri);
@@ -525,14 +574,14 @@ bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
 
 // Resolves the element's attributes into attrs_, leaving out namespace declarations; two attributes may not share
 // an expanded name.
-bool Parser::resolve_attributes(const char** atts) {
+bool Parser::resolve_attributes(std::span<const XmlAttribute> atts) {
   attrs_.clear();
-  for (const char** a = atts; *a != nullptr; a += 2) {
-    std::string_view n(a[0]);
+  for (const XmlAttribute& a : atts) {
+    std::string_view n = a.name;
     if (n.starts_with("xmlns") && (n.size() == 5 || n[5] == ':')) continue;
     PendingAttr attr;
     if (!resolve_name(n, true, attr.name)) return false;
-    attr.value = a[1];
+    attr.value = a.value;
     if (!attr.name.prefix.empty()) {
       for (const PendingAttr& other : attrs_) {
         if (!other.name.prefix.empty() && other.name.ns == attr.name.ns && other.name.local == attr.name.local) {
@@ -657,6 +706,11 @@ bool Parser::node_id_term(std::string_view id, RdfTerm& t) {
 }
 
 void Parser::emit(const RdfTerm& s, std::string_view p, const RdfTerm& o) {
+  if (skip_ > 0) {
+    --skip_;
+    return;
+  }
+  ++delivered_;
   if (term_sink_ != nullptr) {
     (*term_sink_)(s, p, o);
     return;
@@ -789,13 +843,13 @@ void Parser::start_node(const QName& q) {
   Frame& f = push_frame(Mode::Node);
   if (!apply_xml_attrs(f)) return;
 
-  const char* about = nullptr;
-  const char* id = nullptr;
-  const char* node_id = nullptr;
+  const std::string_view* about = nullptr;
+  const std::string_view* id = nullptr;
+  const std::string_view* node_id = nullptr;
   prop_attrs_.clear();
   for (const PendingAttr& attr : attrs_) {
     QName an = attr.name;
-    const char* value = attr.value.data();  // NUL-terminated: it points into expat's attribute array
+    const std::string_view* value = &attr.value;
     if (!rdf_attribute(an)) {
       if (failed()) return;
       continue;
@@ -818,17 +872,17 @@ void Parser::start_node(const QName& q) {
   }
   RdfTerm& s = f.subject;
   if (about != nullptr) {
-    if (!resolve(about, s.value)) return;
+    if (!resolve(*about, s.value)) return;
     s.kind = TermKind::Iri;
     s.datatype.clear();
     s.language.clear();
   } else if (id != nullptr) {
-    if (!id_iri(id, s.value)) return;
+    if (!id_iri(*id, s.value)) return;
     s.kind = TermKind::Iri;
     s.datatype.clear();
     s.language.clear();
   } else if (node_id != nullptr) {
-    if (!node_id_term(node_id, s)) return;
+    if (!node_id_term(*node_id, s)) return;
   } else {
     fresh_blank(s);
   }
@@ -864,15 +918,15 @@ void Parser::start_property(const QName& q) {
   }
   if (!apply_xml_attrs(f)) return;
 
-  const char* id = nullptr;
-  const char* parse_type = nullptr;
-  const char* resource = nullptr;
-  const char* node_id = nullptr;
-  const char* datatype = nullptr;
+  const std::string_view* id = nullptr;
+  const std::string_view* parse_type = nullptr;
+  const std::string_view* resource = nullptr;
+  const std::string_view* node_id = nullptr;
+  const std::string_view* datatype = nullptr;
   prop_attrs_.clear();
   for (const PendingAttr& attr : attrs_) {
     QName an = attr.name;
-    const char* value = attr.value.data();  // NUL-terminated: it points into expat's attribute array
+    const std::string_view* value = &attr.value;
     if (!rdf_attribute(an)) {
       if (failed()) return;
       continue;
@@ -892,7 +946,7 @@ void Parser::start_property(const QName& q) {
     }
   }
   if (id != nullptr) {
-    if (!id_iri(id, f.reify)) return;
+    if (!id_iri(*id, f.reify)) return;
     f.has_reify = true;
   }
   if (parse_type != nullptr) {
@@ -900,7 +954,7 @@ void Parser::start_property(const QName& q) {
       fail("rdf:parseType cannot be combined with rdf:resource, rdf:nodeID, rdf:datatype or property attributes");
       return;
     }
-    std::string_view pt(parse_type);
+    std::string_view pt = *parse_type;
     if (pt == "Resource") {
       RdfTerm n;
       fresh_blank(n);
@@ -925,7 +979,7 @@ void Parser::start_property(const QName& q) {
       fail("rdf:datatype cannot be combined with rdf:resource, rdf:nodeID or property attributes");
       return;
     }
-    if (!resolve(datatype, f.datatype)) return;
+    if (!resolve(*datatype, f.datatype)) return;
     f.has_datatype = true;
     return;
   }
@@ -936,12 +990,12 @@ void Parser::start_property(const QName& q) {
   f.mode = Mode::PropertyEmpty;
   RdfTerm& o = scratch_;
   if (resource != nullptr) {
-    if (!resolve(resource, o.value)) return;
+    if (!resolve(*resource, o.value)) return;
     o.kind = TermKind::Iri;
     o.datatype.clear();
     o.language.clear();
   } else if (node_id != nullptr) {
-    if (!node_id_term(node_id, o)) return;
+    if (!node_id_term(*node_id, o)) return;
   } else {
     fresh_blank(o);
   }
@@ -1072,16 +1126,46 @@ void Parser::text(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+std::expected<void, ParseError> parse(std::string_view text, std::string_view base_iri, const TripleSink* sink,
+                                      const TermSink* term_sink, const RdfXmlOptions& options) {
+  std::size_t delivered = 0;
+  {
+    Parser fast(base_iri, sink, term_sink, options);
+    if (fast.run_fast(text)) return {};
+    delivered = fast.delivered();
+  }
+  Parser p(base_iri, sink, term_sink, options);
+  return p.run(text, delivered);
+}
+
+}  // namespace
+
+namespace detail {
+
+bool parse_rdf_xml_fast(std::string_view text, std::string_view base_iri, const TripleSink& sink,
+                        const RdfXmlOptions& options) {
+  Parser p(base_iri, &sink, nullptr, options);
+  return p.run_fast(text);
+}
+
+std::expected<void, ParseError> parse_rdf_xml_expat(std::string_view text, std::string_view base_iri,
+                                                    const TripleSink& sink, const RdfXmlOptions& options) {
+  Parser p(base_iri, &sink, nullptr, options);
+  return p.run(text, 0);
+}
+
+}  // namespace detail
+
 std::expected<void, ParseError> parse_rdf_xml(std::string_view text, std::string_view base_iri,
                                               const TripleSink& sink, const RdfXmlOptions& options) {
-  Parser p(base_iri, &sink, nullptr, options);
-  return p.run(text);
+  return parse(text, base_iri, &sink, nullptr, options);
 }
 
 std::expected<void, ParseError> parse_rdf_xml_terms(std::string_view text, std::string_view base_iri,
                                                     const TermSink& sink, const RdfXmlOptions& options) {
-  Parser p(base_iri, nullptr, &sink, options);
-  return p.run(text);
+  return parse(text, base_iri, nullptr, &sink, options);
 }
 
 std::expected<std::vector<RdfTriple>, ParseError> parse_rdf_xml_triples(std::string_view text,

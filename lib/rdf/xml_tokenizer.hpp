@@ -1,0 +1,79 @@
+// A strict, fast tokenizer for the XML that RDF/XML documents are written in, pulled one token at a time.
+//
+// It reads the common form of such documents: UTF-8 text with an optional byte-order mark and XML declaration,
+// comments, elements with ASCII names, attributes, character data with the predefined and numeric references, and
+// CDATA sections. Names, attribute values and text are views into the document wherever nothing needs decoding.
+// Everything else (a DOCTYPE, processing instructions, names beyond ASCII, other encodings) and every
+// well-formedness error ends the tokens with GiveUp, so that the caller can read the document with a full XML
+// parser instead; up to that point the tokens are the events such a parser reports for the same text.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rdf {
+
+struct XmlAttribute {
+  std::string_view name;   // as written, prefix included
+  std::string_view value;  // references replaced, white space normalised
+};
+
+enum class XmlToken : unsigned char {
+  StartElement,  // name() and attributes() in document order; an empty-element tag gives a StartElement, then an
+                 // EndElement
+  EndElement,    // name()
+  Text,          // text(): character data or a CDATA section's content; a run of text may come in several tokens
+  Comment,       // text(): what stands between "<!--" and "-->"
+  End,           // the document ended, well-formed
+  GiveUp,        // not handled here or not well-formed; every later call gives GiveUp again
+};
+
+class XmlTokenizer {
+ public:
+  explicit XmlTokenizer(std::string_view document);
+
+  XmlToken next();
+
+  // The current token's parts; valid until the next call.
+  std::string_view name() const { return name_; }
+  std::string_view text() const { return text_; }
+  std::span<const XmlAttribute> attributes() const { return attributes_; }
+
+ private:
+  enum class Place : unsigned char { Prolog, Content, Epilog };
+
+  XmlToken give_up();
+  bool read_declaration();
+  XmlToken read_markup_outside();
+  XmlToken read_start_tag();
+  XmlToken read_end_tag();
+  XmlToken read_comment();
+  XmlToken read_cdata();
+  XmlToken read_text();
+  bool read_name(std::string_view& out);
+  bool read_attribute_value(char quote, std::string_view& out);
+  bool read_reference(std::string& out);
+  bool skip_space();
+
+  const char* p_;
+  const char* end_;
+  Place place_ = Place::Prolog;
+  bool gave_up_ = false;
+  bool pending_end_ = false;  // the last StartElement was an empty-element tag
+
+  std::string_view name_;
+  std::string_view text_;
+  std::vector<XmlAttribute> attributes_;
+  std::vector<std::string_view> open_;  // names of the open elements, outermost first
+  std::string text_buf_;                // text_ when it needed decoding
+  std::string value_buf_;               // decoded attribute values of the current tag
+  struct Decoded {
+    std::size_t attribute, offset, size;
+  };
+  std::vector<Decoded> decoded_;  // which attribute values live in value_buf_
+};
+
+}  // namespace rdf

@@ -1,5 +1,7 @@
-// RDF/XML of ontologies: parsing alone, parsing with the mapping to components, and writing, on galen-el.rdf
-// (unpacked from the corpus into the working directory's bench-tmp/) and pato-base.owl.
+// RDF/XML of ontologies: parsing alone (by the reader, and by its expat road alone, which the reader takes for
+// documents its own tokenizer does not handle), parsing with the mapping to components, and writing, on galen-el.rdf
+// (unpacked from the corpus into the working directory's bench-tmp/), pato-base.owl and, for parsing, the scale
+// series' galen-x8.rdf.
 #include "corpus.hpp"
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -16,21 +18,43 @@
 #include "owl2/rdf_to_owl.hpp"
 #include "owl2/rdf_xml.hpp"
 #include "rdf/rdfxml_parser.hpp"
+#include "rdf/rdfxml_paths.hpp"
 
 namespace {
 
 using bench::document;
 
-void Parse(benchmark::State& state, const char* name) {
-  const std::string& text = document(name);
+// The scale series' largest file, read once.
+const std::string& x8_text() {
+  static const std::string text = [] {
+    std::ifstream in(bench::scale_path("galen-x8.rdf"), std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }();
+  return text;
+}
+
+template <class ParseFn>
+void parse_with(benchmark::State& state, const std::string& text, ParseFn&& parse) {
   for (auto _ : state) {
     std::size_t n = 0;
-    auto r = rdf::parse_rdf_xml(text, {}, [&](const rdf::RdfTriple&) { ++n; });
+    auto r = parse(text, [&](const rdf::RdfTriple&) { ++n; });
     if (!r) state.SkipWithError(r.error().display().c_str());
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
+
+auto reader = [](const std::string& text, const rdf::TripleSink& sink) { return rdf::parse_rdf_xml(text, {}, sink); };
+auto expat_road = [](const std::string& text, const rdf::TripleSink& sink) {
+  return rdf::detail::parse_rdf_xml_expat(text, {}, sink);
+};
+
+void Parse(benchmark::State& state, const char* name) { parse_with(state, document(name), reader); }
+void ParseExpat(benchmark::State& state, const char* name) { parse_with(state, document(name), expat_road); }
+void ParseX8(benchmark::State& state) { parse_with(state, x8_text(), reader); }
+void ParseX8Expat(benchmark::State& state) { parse_with(state, x8_text(), expat_road); }
 
 void Read(benchmark::State& state, const char* name) {
   const std::string& text = document(name);
@@ -79,12 +103,16 @@ void PeakMemory(benchmark::State& state) {
 }
 
 BENCHMARK_CAPTURE(Parse, galen_el, "galen-el.rdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseExpat, galen_el, "galen-el.rdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Read, galen_el, "galen-el.rdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Write, galen_el, "galen-el.rdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Parse, pato_base, "pato-base.owl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseExpat, pato_base, "pato-base.owl")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Read, pato_base, "pato-base.owl")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Write, pato_base, "pato-base.owl")->Unit(benchmark::kMillisecond);
-BENCHMARK(PeakMemory)->Iterations(1);
+BENCHMARK(PeakMemory)->Iterations(1);  // before the scale file is read
+BENCHMARK(ParseX8)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseX8Expat)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

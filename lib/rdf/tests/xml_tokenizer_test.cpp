@@ -108,6 +108,9 @@ std::vector<Case> cases() {
       {"declaration not at the start", " <?xml version='1.0'?><r/>", Refused},
       {"declaration without version", "<?xml encoding='UTF-8'?><r/>", Refused},
       {"declaration with a stray word", "<?xml version='1.0' foo='x'?><r/>", Refused},
+      {"declaration, standalone before encoding", "<?xml version='1.0' standalone='yes' encoding='UTF-8'?><r/>",
+       Refused},
+      {"declaration, version 1.1", "<?xml version='1.1'?><r/>", LeftOver},
       {"encoding other than UTF-8", "<?xml version='1.0' encoding='ISO-8859-1'?><r>caf\xE9</r>", LeftOver},
       {"comments around the root", "<!-- a -->\n<r/>\n<!-- b -->\n", Fast},
       {"DOCTYPE", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", LeftOver},
@@ -160,6 +163,7 @@ std::vector<Case> cases() {
       {"U+FFFE", wrap("\xEF\xBF\xBE"), Refused},
       {"lone continuation byte", wrap("a\x80"), Refused},
       {"control character in text", wrap("a\x0B"), Refused},
+      {"DEL and C1 controls in text", wrap("a\x7F\xC2\x80\xC2\x9F"), Fast},
       {"NUL in text", wrap(std::string("a\0b", 3)), Refused},
   };
 }
@@ -295,6 +299,18 @@ void expect_same_triples(const std::string& what, std::string_view text, std::st
 TEST(RdfXmlPaths, SameTriplesOnTheTestSuites) {
   for (const auto& path : rdf_xml_files()) {
     expect_same_triples(path.string(), read_file(path), "http://example.org/base/" + path.filename().string());
+  }
+}
+
+TEST(RdfXmlPaths, SameTriplesAndErrorsOnDamagedDocuments) {
+  std::mt19937 rng(1216);
+  for (const auto& path : rdf_xml_files()) {
+    const std::string text = read_file(path);
+    for (int round = 0; round < 10; ++round) {
+      const std::string damaged = damage(text, rng);
+      expect_same_triples(path.string() + ":\n" + damaged, damaged, "http://example.org/base");
+      if (testing::Test::HasFailure()) return;
+    }
   }
 }
 

@@ -1,4 +1,5 @@
-// Streaming RDF/XML reader (W3C RDF 1.1 XML Syntax) on expat: one call per document, one sink call per triple.
+// Streaming RDF/XML reader (W3C RDF 1.1 XML Syntax) on its own XML tokenizer, with expat for whatever that does not
+// handle and for every document with an error: one call per document, one sink call per triple.
 #pragma once
 
 #include <cstddef>

@@ -21,6 +21,7 @@
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "rdf/iri.hpp"
 #include "rdf/rdfxml_paths.hpp"
@@ -192,6 +193,16 @@ struct Frame {
   std::string text;       // Property: the text so far; Literal: the serialised content
 };
 
+// Elements with more attributes than this check them for repeats through a set.
+constexpr std::size_t kFewAttributes = 16;
+
+struct ExpandedNameHash {
+  std::size_t operator()(const std::pair<std::string_view, std::string_view>& n) const noexcept {
+    const std::size_t h = std::hash<std::string_view>{}(n.first);
+    return h ^ (std::hash<std::string_view>{}(n.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  }
+};
+
 struct PendingAttr {
   QName name;
   std::string_view value;
@@ -303,6 +314,8 @@ class Parser {
   std::size_t ns_size_ = 0;
   std::vector<std::size_t> ns_marks_;
   std::vector<PendingAttr> attrs_;  // the current element's attributes, resolved, namespace declarations left out
+  // The expanded names of the current element's prefixed attributes, when it has many.
+  std::unordered_set<std::pair<std::string_view, std::string_view>, ExpandedNameHash> expanded_names_;
 
   std::vector<PendingAttr> prop_attrs_;
   // rdf:nodeID values: those of the form b<n> (n written without leading zeros, as writers number their nodes)
@@ -576,6 +589,7 @@ bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
 // an expanded name.
 bool Parser::resolve_attributes(std::span<const XmlAttribute> atts) {
   attrs_.clear();
+  bool indexed = false;  // expanded_names_ holds the prefixed attributes so far
   for (const XmlAttribute& a : atts) {
     std::string_view n = a.name;
     if (n.starts_with("xmlns") && (n.size() == 5 || n[5] == ':')) continue;
@@ -583,11 +597,29 @@ bool Parser::resolve_attributes(std::span<const XmlAttribute> atts) {
     if (!resolve_name(n, true, attr.name)) return false;
     attr.value = a.value;
     if (!attr.name.prefix.empty()) {
-      for (const PendingAttr& other : attrs_) {
-        if (!other.name.prefix.empty() && other.name.ns == attr.name.ns && other.name.local == attr.name.local) {
-          failf("not well-formed XML (namespaces): attribute '{}' repeated", n);
-          return false;
+      // Compared with the attributes before it one by one while there are few; through a set once there are many,
+      // so that a tag with thousands of attributes takes linear time.
+      bool repeated = false;
+      if (attrs_.size() < kFewAttributes) {
+        for (const PendingAttr& other : attrs_) {
+          if (!other.name.prefix.empty() && other.name.ns == attr.name.ns && other.name.local == attr.name.local) {
+            repeated = true;
+            break;
+          }
         }
+      } else {
+        if (!indexed) {
+          expanded_names_.clear();
+          for (const PendingAttr& other : attrs_) {
+            if (!other.name.prefix.empty()) expanded_names_.emplace(other.name.ns, other.name.local);
+          }
+          indexed = true;
+        }
+        repeated = !expanded_names_.emplace(attr.name.ns, attr.name.local).second;
+      }
+      if (repeated) {
+        failf("not well-formed XML (namespaces): attribute '{}' repeated", n);
+        return false;
       }
     }
     attrs_.push_back(attr);

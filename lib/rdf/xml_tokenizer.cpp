@@ -232,9 +232,7 @@ XmlToken XmlTokenizer::read_start_tag() {
     if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return give_up();
     const char quote = *p_++;
     if (!read_attribute_value(quote, a.value)) return give_up();
-    for (const XmlAttribute& other : attributes_) {
-      if (other.name == a.name) return give_up();
-    }
+    if (repeated(a.name)) return give_up();
     attributes_.push_back(a);
   }
   for (const Decoded& d : decoded_) {
@@ -243,6 +241,23 @@ XmlToken XmlTokenizer::read_start_tag() {
   open_.push_back(name_);
   pending_end_ = empty;
   return XmlToken::StartElement;
+}
+
+// Whether an attribute of the current tag already has this name: compared one by one while there are few, through a
+// set once there are many, so that a tag with thousands of attributes takes linear time.
+bool XmlTokenizer::repeated(std::string_view name) {
+  constexpr std::size_t kFew = 16;
+  if (attributes_.size() < kFew) {
+    for (const XmlAttribute& other : attributes_) {
+      if (other.name == name) return true;
+    }
+    return false;
+  }
+  if (attributes_.size() == kFew) {
+    names_.clear();
+    for (const XmlAttribute& other : attributes_) names_.insert(other.name);
+  }
+  return !names_.insert(name).second;
 }
 
 // The value after its opening quote, up to and past the closing one. A value that needs decoding is written to

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace rdf {
@@ -54,6 +55,7 @@ class XmlTokenizer {
   XmlToken read_cdata();
   XmlToken read_text();
   bool read_name(std::string_view& out);
+  bool repeated(std::string_view name);
   bool read_attribute_value(char quote, std::string_view& out);
   bool read_reference(std::string& out);
   bool skip_space();
@@ -74,6 +76,7 @@ class XmlTokenizer {
     std::size_t attribute, offset, size;
   };
   std::vector<Decoded> decoded_;  // which attribute values live in value_buf_
+  std::unordered_set<std::string_view> names_;  // the current tag's attribute names, once it has many
 };
 
 }  // namespace rdf

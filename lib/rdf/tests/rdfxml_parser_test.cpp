@@ -43,6 +43,8 @@ std::vector<BrokenCase> broken_cases() {
       kHead + repeat("<rdf:Description><ex:p>", 50000) + repeat("</ex:p></rdf:Description>", 50000) + kTail;
   const std::string deep_literal = doc("<rdf:Description><ex:p rdf:parseType='Literal'>" + repeat("<a>", 100000) +
                                        repeat("</a>", 100000) + "</ex:p></rdf:Description>");
+  std::string many_attributes;
+  for (int i = 0; i < 40; ++i) many_attributes += " ex:a" + std::to_string(i) + "='1'";
   return {
       {"not well-formed", doc("<rdf:Description><ex:p>x</ex:q></rdf:Description>"), "not well-formed XML"},
       {"unbound element prefix", doc("<rdf:Description><zz:p>x</zz:p></rdf:Description>"), "unbound prefix 'zz'"},
@@ -52,6 +54,8 @@ std::vector<BrokenCase> broken_cases() {
       {"name with two colons", doc("<rdf:Description><ex:p:q>x</ex:p:q></rdf:Description>"), "bad name 'ex:p:q'"},
       {"same expanded attribute twice", doc("<rdf:Description xmlns:e2='http://e/' ex:a='1' e2:a='2'/>"),
        "attribute 'e2:a' repeated"},
+      {"same expanded attribute twice among many", doc("<rdf:Description xmlns:e2='http://e/'" + many_attributes + " e2:a7='2'/>"),
+       "attribute 'e2:a7' repeated"},
       {"empty document", "", "not well-formed XML"},
       {"invalid UTF-8", doc("<rdf:Description><ex:p>caf\xC3\x28</ex:p></rdf:Description>"), "not well-formed XML"},
       {"removed rdf:aboutEach attribute", doc("<rdf:Description rdf:aboutEach='#x'/>"),

@@ -98,6 +98,14 @@ struct Case {
 
 std::string wrap(const std::string& body) { return "<r>" + body + "</r>"; }
 
+// A start tag with attributes a0 ... a<n-1>, and a<repeat> once more at the end.
+std::string many_attributes(int n, int repeat = -1) {
+  std::string tag = "<r";
+  for (int i = 0; i < n; ++i) tag += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  if (repeat >= 0) tag += " a" + std::to_string(repeat) + "='x'";
+  return tag + "/>";
+}
+
 std::vector<Case> cases() {
   using enum Road;
   return {
@@ -131,6 +139,8 @@ std::vector<Case> cases() {
       {"attribute without value", "<r a/>", Refused},
       {"attribute repeated", "<r a='1' a='2'/>", Refused},
       {"same local name, other prefix", "<r p:a='1' q:a='2'/>", Fast},
+      {"many attributes", many_attributes(100), Fast},
+      {"attribute repeated among many", many_attributes(100, 3), Refused},
       {"space between '<' and the name", "< r/>", Refused},
       // attribute values
       {"references in values", "<r a='&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#x1F600;'/>", Fast},

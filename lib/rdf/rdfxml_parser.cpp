@@ -208,10 +208,20 @@ struct PendingAttr {
   std::string_view value;
 };
 
+constexpr std::size_t kNoBinding = std::numeric_limits<std::size_t>::max();
+// With up to this many declarations in scope, a prefix is looked up by a scan; with more, through a table.
+constexpr std::size_t kScannedBindings = 8;
+
 struct NsBinding {
   std::string prefix;  // empty for the default namespace
   std::string uri;     // empty when the default namespace is undeclared
   bool rdf = false;    // uri is the RDF namespace
+  std::size_t shadowed = kNoBinding;  // the binding of the same prefix that this one hides
+};
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
 class Parser {
@@ -251,6 +261,8 @@ class Parser {
 
   bool declare_namespaces(std::span<const XmlAttribute> atts);
   void bind_namespace(std::string_view prefix, std::string_view uri);
+  void unbind_namespaces(std::size_t mark);
+  const NsBinding* binding(std::string_view prefix) const;
   bool resolve_name(std::string_view raw, bool attribute, QName& out);
   bool resolve_attributes(std::span<const XmlAttribute> atts);
 
@@ -313,6 +325,9 @@ class Parser {
   std::vector<NsBinding> ns_;
   std::size_t ns_size_ = 0;
   std::vector<std::size_t> ns_marks_;
+  // Each declared prefix's innermost binding in ns_, so that documents declaring thousands of prefixes are read in
+  // linear time.
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> innermost_;
   std::vector<PendingAttr> attrs_;  // the current element's attributes, resolved, namespace declarations left out
   // The expanded names of the current element's prefixed attributes, when it has many.
   std::unordered_set<std::pair<std::string_view, std::string_view>, ExpandedNameHash> expanded_names_;
@@ -472,7 +487,7 @@ void Parser::end_tag(std::string_view name) {
   } else {
     end_element();
   }
-  ns_size_ = ns_marks_.back();
+  unbind_namespaces(ns_marks_.back());
   ns_marks_.pop_back();
 }
 
@@ -536,11 +551,44 @@ bool Parser::declare_namespaces(std::span<const XmlAttribute> atts) {
 // Declares prefix (empty: the default namespace) for the element being started and those inside it. Called before
 // any name of the element is resolved, since names refer into the bindings.
 void Parser::bind_namespace(std::string_view prefix, std::string_view uri) {
+  const std::size_t index = ns_size_;
   if (ns_size_ == ns_.size()) ns_.emplace_back();
   NsBinding& b = ns_[ns_size_++];
   b.prefix.assign(prefix);
   b.uri.assign(uri);
   b.rdf = uri == vocab::rdf_ns;
+  if (auto it = innermost_.find(prefix); it != innermost_.end()) {
+    b.shadowed = it->second;
+    it->second = index;
+  } else {
+    b.shadowed = kNoBinding;
+    innermost_.emplace(b.prefix, index);
+  }
+}
+
+// Ends the declarations after the first `mark`.
+void Parser::unbind_namespaces(std::size_t mark) {
+  while (ns_size_ > mark) {
+    const NsBinding& b = ns_[--ns_size_];
+    auto it = innermost_.find(b.prefix);
+    if (b.shadowed == kNoBinding) {
+      innermost_.erase(it);
+    } else {
+      it->second = b.shadowed;
+    }
+  }
+}
+
+// The innermost declaration of `prefix` (empty: the default namespace), or nullptr.
+const NsBinding* Parser::binding(std::string_view prefix) const {
+  if (ns_size_ <= kScannedBindings) {
+    for (std::size_t i = ns_size_; i > 0; --i) {
+      if (ns_[i - 1].prefix == prefix) return &ns_[i - 1];
+    }
+    return nullptr;
+  }
+  auto it = innermost_.find(prefix);
+  return it == innermost_.end() ? nullptr : &ns_[it->second];
 }
 
 // Splits "prefix:local" and finds the prefix's namespace; unprefixed elements take the default namespace,
@@ -552,12 +600,9 @@ bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
   if (colon == std::string_view::npos) {
     out.local = raw;
     if (!attribute) {
-      for (std::size_t i = ns_size_; i > 0; --i) {
-        if (ns_[i - 1].prefix.empty()) {
-          out.ns = ns_[i - 1].uri;
-          in_rdf = ns_[i - 1].rdf;
-          break;
-        }
+      if (const NsBinding* b = binding({})) {
+        out.ns = b->uri;
+        in_rdf = b->rdf;
       }
     }
   } else {
@@ -567,19 +612,13 @@ bool Parser::resolve_name(std::string_view raw, bool attribute, QName& out) {
       failf("not well-formed XML (namespaces): bad name '{}'", raw);
       return false;
     }
-    bool bound = false;
-    for (std::size_t i = ns_size_; i > 0; --i) {
-      if (ns_[i - 1].prefix == out.prefix) {
-        out.ns = ns_[i - 1].uri;
-        in_rdf = ns_[i - 1].rdf;
-        bound = true;
-        break;
-      }
-    }
-    if (!bound) {
+    const NsBinding* b = binding(out.prefix);
+    if (b == nullptr) {
       failf("not well-formed XML (namespaces): unbound prefix '{}'", out.prefix);
       return false;
     }
+    out.ns = b->uri;
+    in_rdf = b->rdf;
   }
   if (in_rdf) out.rdf = rdf_name(out.local);
   return true;

@@ -176,6 +176,33 @@ TEST(RdfXmlParser, NumberedNodeIdsNameOneNodeEachWhateverTheirSpelling) {
   EXPECT_EQ(t[4].object, big);
 }
 
+// Redeclared prefixes hide the outer declaration inside the element and give it back after it, whether a few
+// declarations are in scope or many (the reader looks prefixes up differently then).
+TEST(RdfXmlParser, RedeclaredPrefixesHideTheOuterOnesUntilTheElementEnds) {
+  const std::string body =
+      "<rdf:Description rdf:about='http://e/s' xmlns='http://d/'>"
+      "<ex:p1>a</ex:p1><ex:p2 xmlns:ex='http://f/'>b</ex:p2><ex:p3>c</ex:p3><p4>d</p4>"
+      "<ex:p5 xmlns:ex='http://f/' rdf:parseType='Resource'><ex:q xmlns:ex='http://h/'>x</ex:q><ex:r>y</ex:r></ex:p5>"
+      "</rdf:Description><T rdf:about='http://e/u'/>";
+  const std::vector<std::string> expected = {
+      "<http://e/s> <http://e/p1> \"a\" .", "<http://e/s> <http://f/p2> \"b\" .",
+      "<http://e/s> <http://e/p3> \"c\" .", "<http://e/s> <http://d/p4> \"d\" .",
+      "<http://e/s> <http://f/p5> _:b0 .",  "_:b0 <http://h/q> \"x\" .",
+      "_:b0 <http://f/r> \"y\" .",        "<http://e/u> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://d0/T> .",
+  };
+  for (int extra : {0, 30}) {
+    std::string declarations = " xmlns='http://d0/'";
+    for (int i = 0; i < extra; ++i) declarations += " xmlns:p" + std::to_string(i) + "='http://p/" + std::to_string(i) + "/'";
+    const std::string text = "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' xmlns:ex='http://e/'" +
+                             declarations + ">" + body + kTail;
+    auto r = rdf::parse_rdf_xml_triples(text, "");
+    ASSERT_TRUE(r) << extra << ": " << r.error().display();
+    std::vector<std::string> got;
+    for (const auto& t : *r) got.push_back(rdf::to_ntriples(t));
+    EXPECT_EQ(got, expected) << extra << " extra declarations";
+  }
+}
+
 TEST(RdfXmlParser, LanguageReachesPropertyAttributesAndCanBeReset) {
   const std::string text = doc(
       "<rdf:Description rdf:about='http://e/s' xml:lang='en' ex:a='one'>"

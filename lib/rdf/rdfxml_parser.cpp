@@ -224,6 +224,13 @@ struct TextHash {
   std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
+// A namespace declaration written into an XML literal.
+struct LiteralNs {
+  std::string prefix;
+  std::string uri;
+  std::size_t shadowed = kNoBinding;  // the declaration of the same prefix by an enclosing literal element
+};
+
 class Parser {
  public:
   Parser(std::string_view base, const TripleSink* sink, const TermSink* term_sink, const RdfXmlOptions& options)
@@ -315,9 +322,11 @@ class Parser {
   std::vector<std::string> langs_;
 
   // Exclusive canonicalisation of XML literals: the namespace declarations already written by enclosing literal
-  // elements, and how many each open literal element added.
-  std::vector<std::pair<std::string, std::string>> literal_ns_;
+  // elements, how many each open literal element added, and each prefix's innermost one.
+  std::vector<LiteralNs> literal_ns_;
   std::vector<std::size_t> literal_ns_marks_;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> literal_written_;
+  std::vector<std::size_t> literal_order_;  // the current element's declarations in the order they are written
   std::vector<PendingAttr> literal_attrs_;
 
   // In-scope namespace declarations, innermost last (the first ns_size_ entries; those after keep their buffers for
@@ -1038,6 +1047,7 @@ void Parser::start_property(const QName& q) {
       f.mode = Mode::Literal;
       literal_ns_.clear();
       literal_ns_marks_.clear();
+      literal_written_.clear();
     }
     return;
   }
@@ -1084,20 +1094,16 @@ void Parser::start_literal_element(const QName& q) {
   const std::size_t first_new = literal_ns_.size();
   auto need = [&](std::string_view prefix, std::string_view uri) {
     if (prefix == "xml") return;
-    for (std::size_t i = literal_ns_.size(); i > first_new; --i) {
-      if (literal_ns_[i - 1].first == prefix) return;
+    auto it = literal_written_.find(prefix);
+    const bool found = it != literal_written_.end();
+    if (found && it->second >= first_new) return;  // this element declares it already
+    if (found ? literal_ns_[it->second].uri == uri : uri.empty()) return;
+    literal_ns_.push_back({std::string(prefix), std::string(uri), found ? it->second : kNoBinding});
+    if (found) {
+      it->second = literal_ns_.size() - 1;
+    } else {
+      literal_written_.emplace(prefix, literal_ns_.size() - 1);
     }
-    std::string_view current;
-    bool found = false;
-    for (std::size_t i = first_new; i > 0; --i) {
-      if (literal_ns_[i - 1].first == prefix) {
-        current = literal_ns_[i - 1].second;
-        found = true;
-        break;
-      }
-    }
-    if (found ? current == uri : uri.empty()) return;
-    literal_ns_.emplace_back(std::string(prefix), std::string(uri));
   };
   need(q.prefix, q.ns);
   literal_attrs_.clear();
@@ -1105,12 +1111,15 @@ void Parser::start_literal_element(const QName& q) {
     if (!a.name.prefix.empty()) need(a.name.prefix, a.name.ns);
     literal_attrs_.push_back(a);
   }
-  std::sort(literal_ns_.begin() + static_cast<std::ptrdiff_t>(first_new), literal_ns_.end());
-  for (std::size_t i = first_new; i < literal_ns_.size(); ++i) {
-    out += literal_ns_[i].first.empty() ? " xmlns" : " xmlns:";
-    out += literal_ns_[i].first;
+  literal_order_.clear();
+  for (std::size_t i = first_new; i < literal_ns_.size(); ++i) literal_order_.push_back(i);
+  std::sort(literal_order_.begin(), literal_order_.end(),
+            [&](std::size_t x, std::size_t y) { return literal_ns_[x].prefix < literal_ns_[y].prefix; });
+  for (std::size_t i : literal_order_) {
+    out += literal_ns_[i].prefix.empty() ? " xmlns" : " xmlns:";
+    out += literal_ns_[i].prefix;
     out += "=\"";
-    append_escaped_attr(out, literal_ns_[i].second);
+    append_escaped_attr(out, literal_ns_[i].uri);
     out.push_back('"');
   }
   std::sort(literal_attrs_.begin(), literal_attrs_.end(), [](const PendingAttr& x, const PendingAttr& y) {
@@ -1132,7 +1141,16 @@ void Parser::end_literal_element(const QName& q) {
   out += "</";
   append_qname(out, q);
   out.push_back('>');
-  literal_ns_.resize(literal_ns_marks_.back());
+  while (literal_ns_.size() > literal_ns_marks_.back()) {
+    const LiteralNs& d = literal_ns_.back();
+    auto it = literal_written_.find(d.prefix);
+    if (d.shadowed == kNoBinding) {
+      literal_written_.erase(it);
+    } else {
+      it->second = d.shadowed;
+    }
+    literal_ns_.pop_back();
+  }
   literal_ns_marks_.pop_back();
   --literal_depth_;
 }

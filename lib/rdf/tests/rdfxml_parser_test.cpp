@@ -235,6 +235,32 @@ TEST(RdfXmlParser, XmlLiteralIsExclusiveCanonicalXml) {
                                   std::string(rdf::vocab::rdf_xml_literal)));
 }
 
+// Inner literal elements declare a namespace only where its value differs from the one their literal ancestors
+// declared, or where none did, and the same however many declarations are written.
+TEST(RdfXmlParser, XmlLiteralDeclaresNamespacesWhereTheyChange) {
+  std::vector<std::string> numbers;  // in the order canonical XML writes p<n> declarations and attributes
+  for (int i = 0; i < 40; ++i) numbers.push_back(std::to_string(i));
+  std::sort(numbers.begin(), numbers.end());
+  std::string many, many_used, declared, used;
+  for (const std::string& n : numbers) {
+    many += " xmlns:p" + n + "='http://p/" + n + "/'";
+    many_used += " p" + n + ":a='" + n + "'";
+    declared += " xmlns:p" + n + "=\"http://p/" + n + "/\"";
+    used += " p" + n + ":a=\"" + n + "\"";
+  }
+  const std::string text = doc(
+      "<rdf:Description rdf:about='http://e/s' xmlns:a='http://a/'" + many + ">"
+      "<ex:p rdf:parseType='Literal'><a:x" + many_used + "><a:y" + many_used + "/>"
+      "<b:z xmlns:b='http://b/'><a:w xmlns:a='http://a2/'><a:v/></a:w><a:u/></b:z></a:x><a:t/></ex:p>"
+      "</rdf:Description>");
+  auto r = rdf::parse_rdf_xml_triples(text, "");
+  ASSERT_TRUE(r) << r.error().display();
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0].object.value, "<a:x xmlns:a=\"http://a/\"" + declared + used + "><a:y" + used + "></a:y>" +
+                                       "<b:z xmlns:b=\"http://b/\"><a:w xmlns:a=\"http://a2/\"><a:v></a:v></a:w>" +
+                                       "<a:u></a:u></b:z></a:x><a:t xmlns:a=\"http://a/\"></a:t>");
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

@@ -84,11 +84,10 @@ bool equals_ascii_ci(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Checks the content of a comment or CDATA section: XML characters only, and no carriage return (whose
-// normalisation this tokenizer leaves to the full parser).
+// Checks the content of a comment or CDATA section: XML characters only.
 bool plain_chars(const char* p, const char* end) {
   while (p < end) {
-    if (kTextPlain[byte(p)] || *p == '<' || *p == '&' || *p == ']') {
+    if (kTextPlain[byte(p)] || *p == '<' || *p == '&' || *p == ']' || *p == '\r') {
       ++p;
     } else if (byte(p) >= 0x80) {
       p = skip_wide_char(p, end);
@@ -367,13 +366,31 @@ XmlToken XmlTokenizer::read_end_tag() {
   return XmlToken::EndElement;
 }
 
+// text_ = `content` with its line ends normalised.
+void XmlTokenizer::set_text_lines(std::string_view content) {
+  if (content.find('\r') == std::string_view::npos) {
+    text_ = content;
+    return;
+  }
+  text_buf_.clear();
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (content[i] != '\r') {
+      text_buf_.push_back(content[i]);
+      continue;
+    }
+    text_buf_.push_back('\n');
+    if (i + 1 < content.size() && content[i + 1] == '\n') ++i;
+  }
+  text_ = text_buf_;
+}
+
 XmlToken XmlTokenizer::read_comment() {
   p_ += 4;  // "<!--"
   const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
   const std::size_t dashes = rest.find("--");
   if (dashes == std::string_view::npos || dashes + 2 >= rest.size() || rest[dashes + 2] != '>') return give_up();
   if (!plain_chars(p_, p_ + dashes)) return give_up();
-  text_ = rest.substr(0, dashes);
+  set_text_lines(rest.substr(0, dashes));
   p_ += dashes + 3;
   return XmlToken::Comment;
 }
@@ -383,7 +400,7 @@ XmlToken XmlTokenizer::read_cdata() {
   const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
   const std::size_t close = rest.find("]]>");
   if (close == std::string_view::npos || !plain_chars(p_, p_ + close)) return give_up();
-  text_ = rest.substr(0, close);
+  set_text_lines(rest.substr(0, close));
   p_ += close + 3;
   return XmlToken::Text;
 }

@@ -54,6 +54,7 @@ class XmlTokenizer {
   XmlToken read_comment();
   XmlToken read_cdata();
   XmlToken read_text();
+  void set_text_lines(std::string_view content);
   bool read_name(std::string_view& out);
   bool repeated(std::string_view name);
   bool read_attribute_value(char quote, std::string_view& out);
@@ -70,7 +71,7 @@ class XmlTokenizer {
   std::string_view text_;
   std::vector<XmlAttribute> attributes_;
   std::vector<std::string_view> open_;  // names of the open elements, outermost first
-  std::string text_buf_;                // text_ when it needed decoding
+  std::string text_buf_;                // text_ when it needed decoding or line-end normalisation
   std::string value_buf_;               // decoded attribute values of the current tag
   struct Decoded {
     std::size_t attribute, offset, size;

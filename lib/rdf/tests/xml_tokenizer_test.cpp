@@ -165,6 +165,7 @@ std::vector<Case> cases() {
       {"CDATA outside the root", "<![CDATA[x]]><r/>", Refused},
       {"unclosed CDATA", wrap("<![CDATA[x"), Refused},
       {"comment in content", wrap("a<!-- b - c -->d"), Fast},
+      {"line ends in comments and CDATA", "<!--\r\n-->" + wrap("<!-- a\r\nb\rc -->x<![CDATA[d\r\ne\r]]>"), Fast},
       {"'--' in a comment", wrap("<!-- a -- b -->"), Refused},
       {"comment ending in '-'", wrap("<!-- a --->"), Refused},
       {"UTF-8 in text", wrap("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"), Fast},
@@ -333,10 +334,20 @@ TEST(RdfXmlPaths, SameTriplesOnOntologies) {
                {"pato-base.owl", true}, {"pizza.owl", false}, {"ro.owl", true}};
   for (const auto& f : files) {
     const std::string text = read_file(TAVORO_CORPUS_DIR "/ontologies/" + std::string(f.file));
-    bool completed = false;
-    collect_fast(text, "http://example.org/base", completed);
-    EXPECT_EQ(completed, f.fast) << f.file;
-    expect_same_triples(f.file, text, "http://example.org/base");
+    // The same with Windows line ends.
+    std::string crlf;
+    for (char c : text) {
+      if (c == '\n') crlf.push_back('\r');
+      crlf.push_back(c);
+    }
+    const std::string* versions[] = {&text, &crlf};
+    for (const std::string* t : versions) {
+      const std::string what = std::string(f.file) + (t == &crlf ? " (CRLF)" : "");
+      bool completed = false;
+      collect_fast(*t, "http://example.org/base", completed);
+      EXPECT_EQ(completed, f.fast) << what;
+      expect_same_triples(what, *t, "http://example.org/base");
+    }
   }
 }
 
@@ -355,8 +366,8 @@ TEST(RdfXmlPaths, FallingBackHandsOverEachTripleOnce) {
   } cases[] = {
       {"processing instruction after triples", doc(two + "<?pi x?>" + two), nullptr},
       {"name beyond ASCII after triples", doc(two + "<ex:caf\xC3\xA9 rdf:about='http://e/c'/>" + two), nullptr},
-      {"comment with a carriage return in a literal",
-       doc(two + "<rdf:Description><ex:l rdf:parseType='Literal'><!--a\r\nb--></ex:l></rdf:Description>"), nullptr},
+      {"processing instruction in a literal",
+       doc(two + "<rdf:Description><ex:l rdf:parseType='Literal'><?pi a?></ex:l></rdf:Description>"), nullptr},
       {"XML error after triples", doc(two + "\n<rdf:Description>\n <ex:p>x</ex:q>"),
        "Parsing Error: not well-formed XML: mismatched tag (line 3, column 11)"},
       {"RDF error after triples", doc(two + "\n<rdf:Description>\n  <rdf:ID/>\n</rdf:Description>"),

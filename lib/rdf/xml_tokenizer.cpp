@@ -102,7 +102,7 @@ bool plain_chars(const char* p, const char* end) {
 }  // namespace
 
 XmlTokenizer::XmlTokenizer(std::string_view document)
-    : p_(document.data()), end_(document.data() + document.size()) {
+    : p_(document.data()), end_(document.data() + document.size()), expansion_left_(document.size()) {
   if (starts_with(p_, end_, "\xEF\xBB\xBF")) p_ += 3;
   if (starts_with(p_, end_, "<?xml") && !read_declaration()) gave_up_ = true;
 }
@@ -173,16 +173,76 @@ bool XmlTokenizer::read_declaration() {
   return keyword("?>");
 }
 
-// Before and after the root element: white space, comments, and in the prolog the root's start tag.
+// Before and after the root element: white space, comments, and in the prolog a DOCTYPE and the root's start tag.
 XmlToken XmlTokenizer::read_markup_outside() {
-  skip_space();
-  if (p_ == end_) return place_ == Place::Epilog ? XmlToken::End : give_up();
-  if (starts_with(p_, end_, "<!--")) return read_comment();
-  if (place_ == Place::Prolog && end_ - p_ >= 2 && *p_ == '<' && kNameStart[byte(p_ + 1)]) {
+  for (;;) {
+    skip_space();
+    if (p_ == end_) return place_ == Place::Epilog ? XmlToken::End : give_up();
+    if (starts_with(p_, end_, "<!--")) return read_comment();
+    if (place_ != Place::Prolog) return give_up();
+    if (!seen_doctype_ && starts_with(p_, end_, "<!DOCTYPE")) {
+      if (!read_doctype()) return give_up();
+      seen_doctype_ = true;
+      continue;
+    }
+    if (end_ - p_ < 2 || *p_ != '<' || !kNameStart[byte(p_ + 1)]) return give_up();
     place_ = Place::Content;
     return read_start_tag();
   }
-  return give_up();
+}
+
+// A DOCTYPE whose internal subset declares only internal entities whose values are plain text (as editors declare
+// namespace abbreviations). An external subset, any other declaration, a comment or a processing instruction in
+// it, is left to the full parser.
+bool XmlTokenizer::read_doctype() {
+  p_ += 9;  // "<!DOCTYPE"
+  std::string_view name;
+  if (!skip_space() || !read_name(name)) return false;
+  skip_space();
+  if (p_ < end_ && *p_ == '[') {
+    ++p_;
+    for (;;) {
+      skip_space();
+      if (p_ == end_) return false;
+      if (*p_ == ']') break;
+      if (!starts_with(p_, end_, "<!ENTITY") || !read_entity_declaration()) return false;
+    }
+    ++p_;
+    skip_space();
+  }
+  if (p_ == end_ || *p_ != '>') return false;
+  ++p_;
+  return true;
+}
+
+// <!ENTITY name "value">: a general entity whose value holds no reference, no markup and no carriage return, and
+// whose name is neither predefined nor declared before.
+bool XmlTokenizer::read_entity_declaration() {
+  p_ += 8;  // "<!ENTITY"
+  std::string_view name;
+  if (!skip_space() || !read_name(name) || !skip_space()) return false;
+  if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;  // a parameter entity or an external one
+  const char quote = *p_++;
+  const char* start = p_;
+  while (p_ < end_ && *p_ != quote) {
+    if (byte(p_) >= 0x80) {
+      const char* after = skip_wide_char(p_, end_);
+      if (after == nullptr) return false;
+      p_ = after;
+    } else if ((kValuePlain[byte(p_)] && *p_ != '%') || *p_ == '"' || *p_ == '\'' || *p_ == '\t' || *p_ == '\n') {
+      ++p_;
+    } else {
+      return false;
+    }
+  }
+  if (p_ == end_) return false;
+  const std::string_view value(start, static_cast<std::size_t>(p_ - start));
+  ++p_;
+  skip_space();
+  if (p_ == end_ || *p_ != '>') return false;
+  ++p_;
+  if (name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot") return false;
+  return entities_.emplace(name, value).second;
 }
 
 bool XmlTokenizer::skip_space() {
@@ -281,7 +341,7 @@ bool XmlTokenizer::read_attribute_value(char quote, std::string_view& out) {
       case '&':
         begin_copy();
         ++p_;
-        if (!read_reference(value_buf_)) return false;
+        if (!read_reference(value_buf_, true)) return false;
         copied = p_;
         continue;
       case '\t': case '\n': case '\r':
@@ -310,11 +370,12 @@ bool XmlTokenizer::read_attribute_value(char quote, std::string_view& out) {
   return true;
 }
 
-// A reference after its '&': one of the five predefined entities or a character reference to an XML character,
-// appended to `out`. Any other entity is left to the full parser, which knows the DOCTYPE or reports the error.
-bool XmlTokenizer::read_reference(std::string& out) {
-  // No reference handled here is longer than this; longer ones (with many leading zeros) are left over too.
-  constexpr std::ptrdiff_t kLongest = 16;
+// A reference after its '&': one of the five predefined entities, a character reference to an XML character or an
+// entity the DOCTYPE declares, appended to `out` (in an attribute value, with white space made spaces). An undefined
+// entity is left to the full parser, which reports the error.
+bool XmlTokenizer::read_reference(std::string& out, bool in_value) {
+  // No reference handled here is longer than this; longer ones are left over too.
+  constexpr std::ptrdiff_t kLongest = 64;
   const auto* semi = static_cast<const char*>(std::memchr(p_, ';', static_cast<std::size_t>(std::min(end_ - p_, kLongest))));
   if (semi == nullptr) return false;
   const std::string_view ref(p_, static_cast<std::size_t>(semi - p_));
@@ -329,6 +390,12 @@ bool XmlTokenizer::read_reference(std::string& out) {
     out.push_back('"');
   } else if (ref == "apos") {
     out.push_back('\'');
+  } else if (auto it = entities_.find(ref); it != entities_.end()) {
+    // Documents that expand entities into more text than they hold themselves are left to the full parser, which
+    // guards against runaway expansion.
+    if (it->second.size() > expansion_left_) return false;
+    expansion_left_ -= it->second.size();
+    for (char c : it->second) out.push_back(in_value && (c == '\t' || c == '\n') ? ' ' : c);
   } else {
     if (ref.size() < 2 || ref[0] != '#') return false;
     const bool hex = ref[1] == 'x';
@@ -429,7 +496,7 @@ XmlToken XmlTokenizer::read_text() {
       case '&':
         begin_copy();
         ++p_;
-        if (!read_reference(text_buf_)) return give_up();
+        if (!read_reference(text_buf_, false)) return give_up();
         copied = p_;
         continue;
       case '\r':

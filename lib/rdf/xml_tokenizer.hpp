@@ -1,17 +1,19 @@
 // A strict, fast tokenizer for the XML that RDF/XML documents are written in, pulled one token at a time.
 //
 // It reads the common form of such documents: UTF-8 text with an optional byte-order mark and XML declaration,
-// comments, elements with ASCII names, attributes, character data with the predefined and numeric references, and
-// CDATA sections. Names, attribute values and text are views into the document wherever nothing needs decoding.
-// Everything else (a DOCTYPE, processing instructions, names beyond ASCII, other encodings) and every
-// well-formedness error ends the tokens with GiveUp, so that the caller can read the document with a full XML
-// parser instead; up to that point the tokens are the events such a parser reports for the same text.
+// comments, a DOCTYPE that declares internal entities of plain text, elements with ASCII names, attributes,
+// character data with entity and character references, and CDATA sections. Names, attribute values and text are
+// views into the document wherever nothing needs decoding. Everything else (other DOCTYPEs, processing
+// instructions, names beyond ASCII, other encodings) and every well-formedness error ends the tokens with GiveUp,
+// so that the caller can read the document with a full XML parser instead; up to that point the tokens are the
+// events such a parser reports for the same text.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -58,7 +60,9 @@ class XmlTokenizer {
   bool read_name(std::string_view& out);
   bool repeated(std::string_view name);
   bool read_attribute_value(char quote, std::string_view& out);
-  bool read_reference(std::string& out);
+  bool read_reference(std::string& out, bool in_value);
+  bool read_doctype();
+  bool read_entity_declaration();
   bool skip_space();
 
   const char* p_;
@@ -66,6 +70,8 @@ class XmlTokenizer {
   Place place_ = Place::Prolog;
   bool gave_up_ = false;
   bool pending_end_ = false;  // the last StartElement was an empty-element tag
+  bool seen_doctype_ = false;
+  std::size_t expansion_left_;  // bytes that entity references may still add: the document's size at first
 
   std::string_view name_;
   std::string_view text_;
@@ -78,6 +84,7 @@ class XmlTokenizer {
   };
   std::vector<Decoded> decoded_;  // which attribute values live in value_buf_
   std::unordered_set<std::string_view> names_;  // the current tag's attribute names, once it has many
+  std::unordered_map<std::string_view, std::string_view> entities_;  // declared in the DOCTYPE: name, value
 };
 
 }  // namespace rdf

@@ -96,6 +96,12 @@ struct Case {
   Road road;
 };
 
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string wrap(const std::string& body) { return "<r>" + body + "</r>"; }
 
 // A start tag with attributes a0 ... a<n-1>, and a<repeat> once more at the end.
@@ -121,7 +127,21 @@ std::vector<Case> cases() {
       {"declaration, version 1.1", "<?xml version='1.1'?><r/>", LeftOver},
       {"encoding other than UTF-8", "<?xml version='1.0' encoding='ISO-8859-1'?><r>caf\xE9</r>", LeftOver},
       {"comments around the root", "<!-- a -->\n<r/>\n<!-- b -->\n", Fast},
-      {"DOCTYPE", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", LeftOver},
+      {"DOCTYPE with entities", "<!DOCTYPE r [\n <!ENTITY e 'x'>\n <!ENTITY f \"a\tb\nc'\xC3\xA9\">]>\n"
+                                "<r a='&e;&f;'>&e;&f;&e;</r>", Fast},
+      {"DOCTYPE without internal subset", "<!DOCTYPE r><r/>", Fast},
+      {"DOCTYPE with an external subset", "<!DOCTYPE r SYSTEM 'r.dtd'><r/>", LeftOver},
+      {"entity whose value holds a reference", "<!DOCTYPE r [<!ENTITY e '&#65;'>]><r>&e;</r>", LeftOver},
+      {"parameter entity", "<!DOCTYPE r [<!ENTITY % e 'x'>]><r/>", LeftOver},
+      {"entity declared twice", "<!DOCTYPE r [<!ENTITY e 'x'><!ENTITY e 'y'>]><r>&e;</r>", LeftOver},
+      {"attribute list declaration", "<!DOCTYPE r [<!ATTLIST r a CDATA 'd'>]><r/>", LeftOver},
+      {"comment in the DOCTYPE", "<!DOCTYPE r [<!-- c --><!ENTITY e 'x'>]><r>&e;</r>", LeftOver},
+      {"entities expanding beyond the document's size",
+       "<!DOCTYPE r [<!ENTITY e '0123456789'>]><r>" + repeat("&e;", 10) + "</r>", LeftOver},
+      {"undefined entity despite a DOCTYPE", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&f;</r>", Refused},
+      {"DOCTYPE after the root", "<r/><!DOCTYPE r>", Refused},
+      {"two DOCTYPEs", "<!DOCTYPE r><!DOCTYPE r><r/>", Refused},
+      {"unclosed DOCTYPE", "<!DOCTYPE r [<!ENTITY e 'x'>", Refused},
       {"processing instruction", "<r><?pi data?></r>", LeftOver},
       {"empty document", "", Refused},
       {"text before the root", "x<r/>", Refused},
@@ -224,7 +244,8 @@ std::string damage(const std::string& original, std::mt19937& rng) {
   static const std::vector<std::string> pieces = {
       "<", ">", "&", ";", "'", "\"", "=", "/", "]]>", "<!--", "-->", "--", "<![CDATA[", "&#", "&#x", "&amp;",
       "&#0;", "&#x10FFFF;", "\r", "\r\n", "\t", "\xC3", "\xA9", "\xC3\xA9", "\xEF\xBF\xBF", "\xED\xA0\x80",
-      std::string(1, '\0'), "\x01", "<?x y?>", "<!DOCTYPE r>", " ", ":", "a",
+      std::string(1, '\0'), "\x01", "<?x y?>", "<!DOCTYPE r>", "<!ENTITY e 'x'>", "&e;", "%", "[", "]", " ",
+      ":", "a",
   };
   std::string s = original;
   const int n = 1 + static_cast<int>(rng() % 3);
@@ -325,16 +346,10 @@ TEST(RdfXmlPaths, SameTriplesAndErrorsOnDamagedDocuments) {
   }
 }
 
-// Ontologies as editors write them are read by the fast way to the end (pizza.owl declares entities).
+// Ontologies as editors write them, with their own and with Windows line ends, are read by the fast way to the end.
 TEST(RdfXmlPaths, SameTriplesOnOntologies) {
-  const struct {
-    const char* file;
-    bool fast;
-  } files[] = {{"bfo-core.owl", true}, {"iao.owl", true},    {"obi-edit.owl", true},
-               {"pato-base.owl", true}, {"pizza.owl", false}, {"ro.owl", true}};
-  for (const auto& f : files) {
-    const std::string text = read_file(TAVORO_CORPUS_DIR "/ontologies/" + std::string(f.file));
-    // The same with Windows line ends.
+  for (const char* file : {"bfo-core.owl", "iao.owl", "obi-edit.owl", "pato-base.owl", "pizza.owl", "ro.owl"}) {
+    const std::string text = read_file(TAVORO_CORPUS_DIR "/ontologies/" + std::string(file));
     std::string crlf;
     for (char c : text) {
       if (c == '\n') crlf.push_back('\r');
@@ -342,10 +357,10 @@ TEST(RdfXmlPaths, SameTriplesOnOntologies) {
     }
     const std::string* versions[] = {&text, &crlf};
     for (const std::string* t : versions) {
-      const std::string what = std::string(f.file) + (t == &crlf ? " (CRLF)" : "");
+      const std::string what = std::string(file) + (t == &crlf ? " (CRLF)" : "");
       bool completed = false;
       collect_fast(*t, "http://example.org/base", completed);
-      EXPECT_EQ(completed, f.fast) << what;
+      EXPECT_TRUE(completed) << what;
       expect_same_triples(what, *t, "http://example.org/base");
     }
   }

@@ -102,8 +102,14 @@ struct AnonymousHash {
 
 class Builder {
  public:
-  explicit Builder(RdfOutGraph& graph) : graph_(graph) {
-    graph_.iris.reserve(4096);
+  // Room for an ontology of `components` components at once: growing the tables would copy them several times.
+  // Pages that stay unused cost nothing.
+  Builder(RdfOutGraph& graph, std::size_t components) : graph_(graph) {
+    const std::size_t iris = vocabulary_size + components / 2;
+    graph_.iris.reserve(iris);
+    uses_.reserve(iris);
+    iri_ids_.reserve(iris);
+    graph_.triples.reserve(8 * components + 64);
     for (auto text : vocabulary_iris) iri(text);
   }
 
@@ -783,7 +789,9 @@ class Builder {
 
 RdfOutGraph map_owl_to_rdf(const ComponentIndex& index) {
   RdfOutGraph graph;
-  Builder builder(graph);
+  std::size_t components = 0;
+  for (const auto& group : index.by_kind) components += group.size();
+  Builder builder(graph, components);
   builder.header(index);
   builder.begin_body();
   for (std::size_t k = 0; k < component_kind_count; ++k)

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,23 +71,40 @@ class XmlOut {
 
   // Room for `n` more bytes (n at most kBuffer).
   void room(std::size_t n) {
-    if (n > static_cast<std::size_t>(end_ - at_)) flush();
+    if (n > free()) [[unlikely]]
+      flush();
   }
   // Appends after room().
   void put(std::string_view s) {
     std::memcpy(at_, s.data(), s.size());
     at_ += s.size();
   }
+  template <std::size_t N>
+  void put(const char (&s)[N]) {
+    std::memcpy(at_, s, N - 1);
+    at_ += N - 1;
+  }
   void put_number(std::uint32_t n) { at_ = std::to_chars(at_, at_ + 10, n).ptr; }
 
+  // Appends a constant text.
+  template <std::size_t N>
+  void lit(const char (&s)[N]) {
+    room(N - 1);
+    put(s);
+  }
   // Appends bytes of any length.
   void raw(std::string_view s) {
-    if (s.size() > static_cast<std::size_t>(end_ - at_)) {
-      flush();
-      if (s.size() > kBuffer) {
-        if (ok_ && !sink_.write(s)) ok_ = false;
-        return;
-      }
+    if (s.size() > free()) [[unlikely]] {
+      raw_long(s);
+      return;
+    }
+    put(s);
+  }
+  [[gnu::noinline]] void raw_long(std::string_view s) {
+    flush();
+    if (s.size() > kBuffer) {
+      if (ok_ && !sink_.write(s)) ok_ = false;
+      return;
     }
     put(s);
   }
@@ -129,6 +147,8 @@ class XmlOut {
 
  private:
   static constexpr std::size_t kBuffer = 1 << 14;
+
+  std::size_t free() const { return static_cast<std::size_t>(end_ - at_); }
   static constexpr std::size_t kEscapeChunk = 2048;  // input bytes escaped per request for room
   static constexpr std::size_t kLongestEscape = 6;   // "&quot;"
 
@@ -154,11 +174,14 @@ constexpr std::string_view fixed_prefix(NsKind k) {
   }
 }
 
-// What writing an IRI needs, worked out on its first use.
+// What writing an IRI needs, worked out on its first use: whether its text needs escaping in an attribute (for
+// every IRI), and where its local name starts and which namespace it has (for predicates and types).
 struct IriForm {
+  enum Plain : std::uint8_t { Unknown, Yes, No };
   std::uint32_t split = 0;  // the length of its namespace
+  std::uint32_t qname = 0;  // for a predicate with a fixed prefix, 1 + its element name's place in Writer::qnames
   NsKind ns = NsKind::Unknown;
-  bool plain = false;  // no byte of it needs escaping in an attribute
+  Plain plain = Unknown;
 };
 
 struct Writer {
@@ -168,7 +191,7 @@ struct Writer {
 
   Writer(const RdfOutGraph& graph, ByteSink& sink) : g(graph), out(sink), forms(graph.iris.size()) {}
 
-  const IriForm& form(std::uint32_t term) {
+  const IriForm& name_form(std::uint32_t term) {
     const std::uint32_t i = RdfOutGraph::index(term);
     IriForm& f = forms[i];
     if (f.ns == NsKind::Unknown) {
@@ -180,16 +203,21 @@ struct Writer {
              : ns == swrl_ns ? NsKind::Swrl
              : ns == rdfs_ns ? NsKind::Rdfs
                              : NsKind::Other;
-      f.plain = plain_run(iri) == iri.size();
     }
     return f;
   }
-  std::string_view ns_of(std::uint32_t term) { return g.iris[RdfOutGraph::index(term)].substr(0, form(term).split); }
-  std::string_view local_of(std::uint32_t term) { return g.iris[RdfOutGraph::index(term)].substr(form(term).split); }
+  std::string_view ns_of(std::uint32_t term) {
+    return g.iris[RdfOutGraph::index(term)].substr(0, name_form(term).split);
+  }
+  std::string_view local_of(std::uint32_t term) {
+    return g.iris[RdfOutGraph::index(term)].substr(name_form(term).split);
+  }
 
   void iri_value(std::uint32_t term) {
     const std::string_view iri = g.iris[RdfOutGraph::index(term)];
-    if (form(term).plain) {
+    IriForm& f = forms[RdfOutGraph::index(term)];
+    if (f.plain == IriForm::Unknown) f.plain = plain_run(iri) == iri.size() ? IriForm::Yes : IriForm::No;
+    if (f.plain == IriForm::Yes) {
       out.raw(iri);
     } else {
       out.escaped(iri, true);
@@ -199,9 +227,13 @@ struct Writer {
   // The attribute naming `term` as a node: rdf:about or rdf:nodeID (with rdf:resource for objects).
   void node_attribute(std::uint32_t term, bool object) {
     if (RdfOutGraph::kind(term) == RdfOutGraph::kIri) {
-      out.raw(object ? " rdf:resource=\"" : " rdf:about=\"");
+      if (object) {
+        out.lit(" rdf:resource=\"");
+      } else {
+        out.lit(" rdf:about=\"");
+      }
       iri_value(term);
-      out.raw("\"");
+      out.lit("\"");
       return;
     }
     out.room(32);
@@ -215,19 +247,28 @@ struct Writer {
 
   // The element name of predicate `p` ("prefix:local"); its namespace, when not a root one, is in `local`.
   void element_name(std::uint32_t p) {
-    const NsKind ns = form(p).ns;
-    if (ns != NsKind::Other) {
-      out.raw(fixed_prefix(ns));
-    } else {
+    IriForm& f = forms[RdfOutGraph::index(p)];  // name_form has been asked for p
+    if (f.ns == NsKind::Other) {
       namespace_prefix(static_cast<std::size_t>(std::find(local.begin(), local.end(), ns_of(p)) - local.begin()));
+      out.lit(":");
+      out.raw(local_of(p));
+      return;
     }
-    out.raw(":");
-    out.raw(local_of(p));
+    if (f.qname == 0) {
+      std::string name(fixed_prefix(f.ns));
+      name += ':';
+      name += local_of(p);
+      qnames.push_back(std::move(name));
+      f.qname = static_cast<std::uint32_t>(qnames.size());
+    }
+    out.raw(qnames[f.qname - 1]);
   }
+  // Element names of predicates with a fixed prefix; few, and used over and over.
+  std::deque<std::string> qnames;
   // The prefix of local[k]: "rdfs" for rdfs, "ns<k>" for the others.
   void namespace_prefix(std::size_t k) {
     if (local[k] == rdfs_ns) {
-      out.raw("rdfs");
+      out.lit("rdfs");
       return;
     }
     out.room(16);
@@ -236,13 +277,13 @@ struct Writer {
   }
 
   std::expected<void, OwlLibraryError> run() {
-    out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rdf:RDF xmlns:rdf=\"");
+    out.lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rdf:RDF xmlns:rdf=\"");
     out.raw(rdf_ns);
-    out.raw("\"\n    xmlns:owl=\"");
+    out.lit("\"\n    xmlns:owl=\"");
     out.raw(owl_ns);
-    out.raw("\"\n    xmlns:swrl=\"");
+    out.lit("\"\n    xmlns:swrl=\"");
     out.raw(swrl_ns);
-    out.raw("\">\n");
+    out.lit("\">\n");
 
     // Group the triples by subject, in the order of the triples within each (a counting sort over subject slots;
     // blank nodes after IRIs). After the scatter, ends[s] is where the triples of slot s end.
@@ -272,7 +313,7 @@ struct Writer {
       for (std::uint32_t i = b; i < e; ++i) {
         const Arc& a = arcs[i];
         if (a.p != id(V::rdf_type) || RdfOutGraph::kind(a.o) != RdfOutGraph::kIri) continue;
-        const IriForm& f = form(a.o);
+        const IriForm& f = name_form(a.o);
         if ((f.ns != NsKind::Owl && f.ns != NsKind::Swrl) || local_of(a.o).empty()) continue;
         typed = i;
         break;
@@ -281,7 +322,7 @@ struct Writer {
       local.clear();
       for (std::uint32_t i = b; i < e; ++i) {
         const std::uint32_t p = arcs[i].p;
-        const IriForm& f = form(p);
+        const IriForm& f = name_form(p);
         if (f.split == 0 || local_of(p).empty()) {
           return std::unexpected(OwlLibraryError{OwlErrorKind::Validity,
                                                  "IRI cannot be written as an RDF/XML property name",
@@ -294,60 +335,60 @@ struct Writer {
 
       auto node_element = [&] {
         if (typed == UINT32_MAX) {
-          out.raw("rdf:Description");
+          out.lit("rdf:Description");
           return;
         }
-        out.raw(fixed_prefix(form(arcs[typed].o).ns));
-        out.raw(":");
+        out.raw(fixed_prefix(name_form(arcs[typed].o).ns));
+        out.lit(":");
         out.raw(local_of(arcs[typed].o));
       };
-      out.raw("  <");
+      out.lit("  <");
       node_element();
       node_attribute(subject, false);
       for (std::size_t k = 0; k < local.size(); ++k) {
-        out.raw(" xmlns:");
+        out.lit(" xmlns:");
         namespace_prefix(k);
-        out.raw("=\"");
+        out.lit("=\"");
         out.escaped(local[k], true);
-        out.raw("\"");
+        out.lit("\"");
       }
       if (typed != UINT32_MAX && e - b == 1) {
-        out.raw("/>\n");
+        out.lit("/>\n");
         continue;
       }
-      out.raw(">\n");
+      out.lit(">\n");
       for (std::uint32_t i = b; i < e; ++i) {
         if (i == typed) continue;
         const Arc& a = arcs[i];
-        out.raw("    <");
+        out.lit("    <");
         element_name(a.p);
         if (RdfOutGraph::kind(a.o) != RdfOutGraph::kLiteral) {
           node_attribute(a.o, true);
-          out.raw("/>\n");
+          out.lit("/>\n");
           continue;
         }
         const auto& l = g.literals[RdfOutGraph::index(a.o)];
         if (!l.lang.empty()) {
-          out.raw(" xml:lang=\"");
+          out.lit(" xml:lang=\"");
           out.escaped(l.lang, true);
-          out.raw("\"");
+          out.lit("\"");
         } else if (!l.datatype.empty()) {
-          out.raw(" rdf:datatype=\"");
+          out.lit(" rdf:datatype=\"");
           out.escaped(l.datatype, true);
-          out.raw("\"");
+          out.lit("\"");
         }
-        out.raw(">");
+        out.lit(">");
         out.escaped(l.text, false);
-        out.raw("</");
+        out.lit("</");
         element_name(a.p);
-        out.raw(">\n");
+        out.lit(">\n");
       }
-      out.raw("  </");
+      out.lit("  </");
       node_element();
-      out.raw(">\n");
+      out.lit(">\n");
       if (!out.ok()) break;
     }
-    out.raw("</rdf:RDF>\n");
+    out.lit("</rdf:RDF>\n");
     if (out.invalid_text())
       return std::unexpected(
           OwlLibraryError::parsing("a literal holds a control character that XML 1.0 cannot represent"));

@@ -109,6 +109,7 @@ class Builder {
     graph_.iris.reserve(iris);
     uses_.reserve(iris);
     iri_ids_.reserve(iris);
+    iri_by_address_.reserve(iris);
     graph_.triples.reserve(8 * components + 64);
     for (auto text : vocabulary_iris) iri(text);
   }
@@ -189,6 +190,7 @@ class Builder {
   RdfOutGraph& graph_;
   const std::vector<Annotation>* annotations_ = nullptr;
   boost::unordered_flat_map<HashedText, std::uint32_t, HashedTextHash, HashedTextEqual> iri_ids_;
+  boost::unordered_flat_map<const std::string*, std::uint32_t> iri_by_address_;
   std::vector<std::uint16_t> uses_;  // per IRI term
   Uses pending_uses_;  // uses noted by IRI, for terms that may have no number yet; resolved after the walk
   std::uint32_t header_iris_ = 0;
@@ -208,7 +210,13 @@ class Builder {
     return RdfOutGraph::kIri | it->second;
   }
   std::uint32_t iri(std::string_view text) { return iri(HashedText{text, hash_iri_text(text)}); }
-  std::uint32_t iri(const Iri& i) { return iri(HashedText{i.str(), i.hash()}); }
+  // An interned IRI is found by the address of its shared text, which reads nothing of it; the first time, by
+  // the text itself (copies of one IRI from other caches, and the vocabulary, share a term).
+  std::uint32_t iri(const Iri& i) {
+    auto [it, fresh] = iri_by_address_.try_emplace(&i.text(), 0);
+    if (fresh) it->second = iri(HashedText{i.str(), i.hash()});
+    return it->second;
+  }
 
   // The typed entities: their terms, noted as used (or declared) as what they are.
   std::uint32_t used(std::uint32_t term, Use use) {

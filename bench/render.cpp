@@ -9,8 +9,8 @@
 // galen-el.ofn, every ontology of the corpus and every premise and conclusion of the OWL 2 test cases: a change to
 // the writer that is meant to be only faster must leave every digest as it was.
 //
-// Under `valgrind --tool=callgrind --instr-atstart=no` only the timed renderings are instrumented, so the
-// instruction count callgrind prints is that of the N renderings alone.
+// Under `valgrind --tool=callgrind --instr-atstart=no` only the timed renderings and saves are instrumented; the
+// counts of each phase go to a dump of their own (callgrind.out.<pid>.1 for the renderings, .2 for the saves).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +22,7 @@
 #else
 #define CALLGRIND_START_INSTRUMENTATION
 #define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(what)
 #endif
 
 #include "corpus.hpp"
@@ -71,8 +72,13 @@ bool measure(const std::string& path, int repeat, bool save) {
     if (r) text = std::move(*r);
   });
   CALLGRIND_STOP_INSTRUMENTATION;
-  if (save && (*entry)->is_rdf_xml)
+  CALLGRIND_DUMP_STATS_AT("render");
+  if (save && (*entry)->is_rdf_xml) {
+    CALLGRIND_START_INSTRUMENTATION;
     report("save the .rdf file", repeat, [&] { ok = (*entry)->save().has_value() && ok; });
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT("save");
+  }
   fs::remove(copy);
   if (!ok) std::fprintf(stderr, "  a rendering or save failed\n");
   return ok;

@@ -312,6 +312,28 @@ TEST(RdfXmlWriter, EscapesACharacterWhereverItStands) {
   }
 }
 
+// Long texts reach the buffer in pieces: what needs escaping must be found at and around the edges of those pieces
+// (every 2,048 bytes of escaped text, and the 16 KiB buffer), in literals and in IRIs, plain or not.
+TEST(RdfXmlWriter, LongTextsKeepEveryCharacter) {
+  IriCache cache;
+  auto text_of = [](std::size_t length, bool marked, std::string_view marks) {
+    std::string text(length, 'a');
+    if (marked)
+      for (std::size_t at : {2047, 2048, 4095, 16383, 16384, 16385})
+        if (at < length) text[at] = marks[at % marks.size()];
+    return text;
+  };
+  struct Case {
+    std::size_t iri_length, literal_length;
+    bool marked;
+  } cases[] = {{10, 2049, true}, {10, 16385, true}, {10, 40000, true}, {20000, 10, false}, {20000, 40000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.iri_length) + " / " + std::to_string(c.literal_length));
+    expect_annotation_reads_back(cache, "http://example.org/x?" + text_of(c.iri_length, c.marked, "&"),
+                                 text_of(c.literal_length, c.marked, "&\"\n") + "<\r>");
+  }
+}
+
 class ChunkSink final : public ByteSink {
  public:
   bool write(std::string_view bytes) override {

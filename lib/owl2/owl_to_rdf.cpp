@@ -1,6 +1,7 @@
 #include "owl2/owl_to_rdf.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -19,18 +20,34 @@ using namespace rdfvocab;
 
 namespace {
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return hash_iri_text(s); }
+// An IRI text with the hash that interned IRIs carry: looking a term up hashes no text, and a repeated IRI is
+// recognised by its address before any byte of it is compared.
+struct HashedText {
+  std::string_view text;
+  std::size_t hash;
+};
+struct HashedTextHash {
+  using is_avalanching = void;  // the hash of an IRI text is already well mixed
+  std::size_t operator()(const HashedText& k) const { return k.hash; }
+};
+struct HashedTextEqual {
+  bool operator()(const HashedText& a, const HashedText& b) const {
+    return a.hash == b.hash &&
+           ((a.text.data() == b.text.data() && a.text.size() == b.text.size()) || a.text == b.text);
+  }
 };
 
-// The entities whose kind the reverse mapping reads from their typing: properties, datatypes, and the classes of
-// equivalence axioms (two untyped IRIs said equivalent could as well be datatypes). Other classes and individuals
-// read back as what they are from where they stand.
-struct TypedSignature {
-  boost::unordered_flat_set<std::string_view, TextHash, std::equal_to<>> object, data, annotation, datatype,
-      equivalent_class;
+// How an IRI is used, gathered while mapping, for the typing that the reverse mapping reads: as an object, data or
+// annotation property, a datatype, or a named class of an equivalence (two untyped IRIs said equivalent could as
+// well be datatypes). The same bits shifted by kDeclaredShift say that the ontology declares it so.
+enum Use : std::uint16_t {
+  kObject = 1,
+  kData = 2,
+  kAnnotation = 4,
+  kDatatype = 8,
+  kEquivalentClass = 16,
 };
+constexpr int kDeclaredShift = 5;
 
 template <class T> struct IsVector : std::false_type {};
 template <class T> struct IsVector<std::vector<T>> : std::true_type {};
@@ -41,29 +58,32 @@ template <class... T> struct IsVariant<std::variant<T...>> : std::true_type {};
 template <class T> struct IsBox : std::false_type {};
 template <class T> struct IsBox<Box<T>> : std::true_type {};
 
-// Collects the properties and datatypes that `x` uses. A literal's datatype is written with the literal and needs
-// no typing.
+using Uses = std::vector<std::pair<const Iri*, std::uint16_t>>;
+
+// The properties and datatypes of a part that is not written (the annotations of a header component, the one member
+// of an equivalence): they are typed all the same. A literal's datatype is written with the literal and needs no
+// typing.
 template <class T>
-void collect_signature(const T& x, TypedSignature& sig) {
+void collect_uses(const T& x, Uses& out) {
   if constexpr (std::is_same_v<T, ObjectProperty>) {
-    sig.object.insert(x.iri.str());
+    out.emplace_back(&x.iri, kObject);
   } else if constexpr (std::is_same_v<T, DataProperty>) {
-    sig.data.insert(x.iri.str());
+    out.emplace_back(&x.iri, kData);
   } else if constexpr (std::is_same_v<T, AnnotationProperty>) {
-    sig.annotation.insert(x.iri.str());
+    out.emplace_back(&x.iri, kAnnotation);
   } else if constexpr (std::is_same_v<T, Datatype>) {
-    sig.datatype.insert(x.iri.str());
+    out.emplace_back(&x.iri, kDatatype);
   } else if constexpr (std::is_same_v<T, Literal>) {
   } else if constexpr (IsVector<T>::value) {
-    for (const auto& e : x) collect_signature(e, sig);
+    for (const auto& e : x) collect_uses(e, out);
   } else if constexpr (IsOptional<T>::value) {
-    if (x) collect_signature(*x, sig);
+    if (x) collect_uses(*x, out);
   } else if constexpr (IsVariant<T>::value) {
-    std::visit([&](const auto& alt) { collect_signature(alt, sig); }, x);
+    std::visit([&](const auto& alt) { collect_uses(alt, out); }, x);
   } else if constexpr (IsBox<T>::value) {
-    collect_signature(*x, sig);
+    collect_uses(*x, out);
   } else if constexpr (requires { x.tie(); }) {
-    std::apply([&](const auto&... m) { (collect_signature(m, sig), ...); }, x.tie());
+    std::apply([&](const auto&... m) { (collect_uses(m, out), ...); }, x.tie());
   }
 }
 
@@ -74,58 +94,80 @@ bool builtin_datatype(std::string_view iri) {
          iri == OWL2_NS_OWL "rational";
 }
 
+// Anonymous individuals are few; their labels are hashed as text.
+struct AnonymousHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return hash_iri_text(s); }
+};
+
 class Builder {
  public:
-  explicit Builder(RdfOutGraph& graph) : graph_(graph) {
-    graph_.iris.reserve(4096);
+  // Room for an ontology of `components` components at once: growing the tables would copy them several times.
+  // Pages that stay unused cost nothing.
+  Builder(RdfOutGraph& graph, std::size_t components) : graph_(graph) {
+    const std::size_t iris = vocabulary_size + components / 2;
+    graph_.iris.reserve(iris);
+    uses_.reserve(iris);
+    iri_ids_.reserve(iris);
+    iri_by_address_.reserve(iris);
+    graph_.triples.reserve(8 * components + 64);
     for (auto text : vocabulary_iris) iri(text);
   }
 
-  // Types every property and datatype that the ontology uses but does not declare, so that each component reads
-  // back as the kind it is: an undeclared object property's assertions would read as annotation assertions.
-  void implied_declarations(const ComponentIndex& index) {
-    TypedSignature used, declared;
-    for (std::size_t k = static_cast<std::size_t>(ComponentKind::OntologyAnnotation); k < component_kind_count; ++k)
-      for (const auto& c : index.by_kind[k]) collect_signature(c, used);
-    for (const auto& c : index.of(ComponentKind::EquivalentClasses))
-      for (const auto& operand : std::get<EquivalentClasses>(c.component).classes)
-        if (const auto* named = std::get_if<Class>(&operand.v)) used.equivalent_class.insert(named->iri.str());
-    auto declared_in = [&](ComponentKind kind, auto& set) {
-      for (const auto& c : index.of(kind))
-        std::visit([&](const auto& d) {
-          if constexpr (requires { d.entity.iri; }) set.insert(d.entity.iri.str());
-        }, c.component);
-    };
-    declared_in(ComponentKind::DeclareObjectProperty, declared.object);
-    declared_in(ComponentKind::DeclareDataProperty, declared.data);
-    declared_in(ComponentKind::DeclareAnnotationProperty, declared.annotation);
-    declared_in(ComponentKind::DeclareDatatype, declared.datatype);
-    declared_in(ComponentKind::DeclareClass, declared.equivalent_class);
-    // A property used as two kinds at once (which OWL 2 DL forbids) reads back as one of them whatever is
-    // declared; it is left as it stands.
-    auto punned = [&](std::string_view text) {
-      return int(used.object.contains(text)) + int(used.data.contains(text)) + int(used.annotation.contains(text)) > 1;
-    };
-    auto type_each = [&](const auto& uses, const auto& decls, V type, bool (*skip)(std::string_view)) {
-      std::vector<std::string_view> missing;
-      for (auto text : uses)
-        if (!decls.contains(text) && !skip(text) && !punned(text)) missing.push_back(text);
-      std::sort(missing.begin(), missing.end());  // a stable document for one ontology
-      for (auto text : missing) add(iri(text), vocabulary(V::rdf_type), vocabulary(type));
-    };
-    type_each(used.object, declared.object, V::owl_ObjectProperty, is_reserved_iri);
-    type_each(used.data, declared.data, V::owl_DatatypeProperty, is_reserved_iri);
-    type_each(used.annotation, declared.annotation, V::owl_AnnotationProperty, is_reserved_iri);
-    type_each(used.datatype, declared.datatype, V::rdfs_Datatype,
-              [](std::string_view text) { return builtin_datatype(text) || is_reserved_iri(text); });
-    type_each(used.equivalent_class, declared.equivalent_class, V::owl_Class, [](std::string_view text) {
-      return text == OWL2_NS_OWL "Thing" || text == OWL2_NS_OWL "Nothing";
-    });
+  // After the header: the triples and IRIs made so far stay ahead of the typings that implied_declarations adds.
+  void begin_body() {
+    header_iris_ = static_cast<std::uint32_t>(graph_.iris.size());
+    header_triples_ = graph_.triples.size();
   }
 
   void component(const AnnotatedComponent& ac) {
     annotations_ = &ac.annotations;
+    // The header writes these components without their own annotations; what those use is typed all the same.
+    if (std::holds_alternative<OntologyAnnotation>(ac.component) || std::holds_alternative<Import>(ac.component))
+      collect_uses(ac.annotations, pending_uses_);
     std::visit([&](const auto& c) { axiom(c); }, ac.component);
+  }
+
+  // Types every property and datatype that the ontology uses but does not declare, so that each component reads
+  // back as the kind it is: an undeclared object property's assertions would read as annotation assertions. The
+  // typings stand right after the header, and the IRIs they type are numbered as if met there first, so the
+  // document is the one that typing them before the components would give.
+  void implied_declarations() {
+    for (const auto& [i, use] : pending_uses_) uses_[RdfOutGraph::index(iri(*i))] |= use;
+    constexpr std::uint16_t properties = kObject | kData | kAnnotation;
+    struct Typing {
+      Use use;
+      V type;
+      bool (*skip)(std::string_view);
+    };
+    static constexpr Typing typings[] = {
+        {kObject, V::owl_ObjectProperty, is_reserved_iri},
+        {kData, V::owl_DatatypeProperty, is_reserved_iri},
+        {kAnnotation, V::owl_AnnotationProperty, is_reserved_iri},
+        {kDatatype, V::rdfs_Datatype,
+         [](std::string_view text) { return builtin_datatype(text) || is_reserved_iri(text); }},
+        {kEquivalentClass, V::owl_Class,
+         [](std::string_view text) { return text == OWL2_NS_OWL "Thing" || text == OWL2_NS_OWL "Nothing"; }},
+    };
+    std::vector<RdfOutGraph::Triple> implied;
+    std::vector<std::uint32_t> missing;
+    for (const Typing& typing : typings) {
+      missing.clear();
+      for (std::uint32_t i = 0; i < uses_.size(); ++i) {
+        const std::uint16_t u = uses_[i];
+        if (!(u & typing.use) || (u & (typing.use << kDeclaredShift))) continue;
+        // A property used as two kinds at once (which OWL 2 DL forbids) reads back as one of them whatever is
+        // declared; it is left as it stands.
+        if (std::popcount(static_cast<unsigned>(u & properties)) > 1) continue;
+        if (!typing.skip(graph_.iris[i])) missing.push_back(i);
+      }
+      // A stable document for one ontology.
+      std::sort(missing.begin(), missing.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return graph_.iris[a] < graph_.iris[b]; });
+      for (std::uint32_t i : missing)
+        implied.push_back(RdfOutGraph::Triple{RdfOutGraph::kIri | i, vocabulary(V::rdf_type), vocabulary(typing.type)});
+    }
+    place_after_header(implied);
   }
 
   void header(const ComponentIndex& index) {
@@ -147,21 +189,84 @@ class Builder {
  private:
   RdfOutGraph& graph_;
   const std::vector<Annotation>* annotations_ = nullptr;
-  boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> iri_ids_;
-  boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> anonymous_ids_;
+  boost::unordered_flat_map<HashedText, std::uint32_t, HashedTextHash, HashedTextEqual> iri_ids_;
+  boost::unordered_flat_map<const std::string*, std::uint32_t> iri_by_address_;
+  std::vector<std::uint16_t> uses_;  // per IRI term
+  Uses pending_uses_;  // uses noted by IRI, for terms that may have no number yet; resolved after the walk
+  std::uint32_t header_iris_ = 0;
+  std::size_t header_triples_ = 0;
+  boost::unordered_flat_map<std::string_view, std::uint32_t, AnonymousHash, std::equal_to<>> anonymous_ids_;
   boost::unordered_flat_set<std::uint32_t> variables_;
 
   // ---- terms ----------------------------------------------------------------------------------------------------
 
-  std::uint32_t iri(std::string_view text) {
-    auto [it, fresh] = iri_ids_.try_emplace(text, 0);
+  std::uint32_t iri(HashedText key) {
+    auto [it, fresh] = iri_ids_.try_emplace(key, 0);
     if (fresh) {
       it->second = static_cast<std::uint32_t>(graph_.iris.size());
-      graph_.iris.push_back(text);
+      graph_.iris.push_back(key.text);
+      uses_.push_back(0);
     }
     return RdfOutGraph::kIri | it->second;
   }
-  std::uint32_t iri(const Iri& i) { return iri(i.str()); }
+  std::uint32_t iri(std::string_view text) { return iri(HashedText{text, hash_iri_text(text)}); }
+  // An interned IRI is found by the address of its shared text, which reads nothing of it; the first time, by
+  // the text itself (copies of one IRI from other caches, and the vocabulary, share a term).
+  std::uint32_t iri(const Iri& i) {
+    auto [it, fresh] = iri_by_address_.try_emplace(&i.text(), 0);
+    if (fresh) it->second = iri(HashedText{i.str(), i.hash()});
+    return it->second;
+  }
+
+  // The typed entities: their terms, noted as used (or declared) as what they are.
+  std::uint32_t used(std::uint32_t term, Use use) {
+    uses_[RdfOutGraph::index(term)] |= use;
+    return term;
+  }
+  std::uint32_t declared(std::uint32_t term, Use use) {
+    uses_[RdfOutGraph::index(term)] |= static_cast<std::uint16_t>(use << kDeclaredShift);
+    return term;
+  }
+  std::uint32_t object_property(const ObjectProperty& p) { return used(iri(p.iri), kObject); }
+  std::uint32_t data_property(const DataProperty& p) { return used(iri(p.iri), kData); }
+  std::uint32_t annotation_property(const AnnotationProperty& p) { return used(iri(p.iri), kAnnotation); }
+  std::uint32_t datatype(const Datatype& d) { return used(iri(d.iri), kDatatype); }
+
+  // Puts `implied` right after the header's triples, numbering the IRIs they bring first as met there.
+  void place_after_header(const std::vector<RdfOutGraph::Triple>& implied) {
+    if (implied.empty()) return;
+    auto& triples = graph_.triples;
+    const std::uint32_t h = header_iris_;
+    const auto n = static_cast<std::uint32_t>(graph_.iris.size());
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> renumber(n - h, none);
+    std::uint32_t next = h;
+    for (const auto& t : implied)
+      if (t.s >= h && renumber[t.s - h] == none) renumber[t.s - h] = next++;
+    bool moved = false;
+    for (std::uint32_t i = h; i < n; ++i) {
+      if (renumber[i - h] == none) renumber[i - h] = next++;
+      moved = moved || renumber[i - h] != i;
+    }
+    std::vector<RdfOutGraph::Triple> out;
+    out.reserve(triples.size() + implied.size());
+    out.insert(out.end(), triples.begin(), triples.begin() + static_cast<std::ptrdiff_t>(header_triples_));
+    if (!moved) {
+      out.insert(out.end(), implied.begin(), implied.end());
+      out.insert(out.end(), triples.begin() + static_cast<std::ptrdiff_t>(header_triples_), triples.end());
+    } else {
+      // An IRI term is its index (kIri is 0); those of the header and the vocabulary keep theirs.
+      auto term = [&](std::uint32_t t) { return t >= h && RdfOutGraph::kind(t) == RdfOutGraph::kIri ? renumber[t - h] : t; };
+      auto put = [&](const RdfOutGraph::Triple& t) { out.push_back(RdfOutGraph::Triple{term(t.s), term(t.p), term(t.o)}); };
+      for (const auto& t : implied) put(t);
+      for (std::size_t i = header_triples_; i < triples.size(); ++i) put(triples[i]);
+      std::vector<std::string_view> iris(n);
+      for (std::uint32_t i = 0; i < n; ++i) iris[i < h ? i : renumber[i - h]] = graph_.iris[i];
+      graph_.iris = std::move(iris);
+    }
+    triples = std::move(out);
+  }
+
   static std::uint32_t vocabulary(V x) { return RdfOutGraph::kIri | id(x); }
   std::uint32_t blank() { return RdfOutGraph::kBlank | graph_.blank_count++; }
   std::uint32_t literal(const Literal& l) {
@@ -215,9 +320,9 @@ class Builder {
     return anonymous(std::get<AnonymousIndividual>(i));
   }
   std::uint32_t object_property_expression(const ObjectPropertyExpression& p) {
-    if (const auto* n = std::get_if<ObjectProperty>(&p)) return iri(n->iri);
+    if (const auto* n = std::get_if<ObjectProperty>(&p)) return object_property(*n);
     std::uint32_t b = blank();
-    add(b, vocabulary(V::owl_inverseOf), iri(std::get<ObjectInverseOf>(p).property.iri));
+    add(b, vocabulary(V::owl_inverseOf), object_property(std::get<ObjectInverseOf>(p).property));
     return b;
   }
   std::uint32_t annotation_value(const AnnotationValue& val) {
@@ -231,7 +336,7 @@ class Builder {
   std::uint32_t data_range(const DataRange& r) {
     return std::visit([&](const auto& x) { return data_range_of(x); }, r.v);
   }
-  std::uint32_t data_range_of(const Datatype& d) { return iri(d.iri); }
+  std::uint32_t data_range_of(const Datatype& d) { return datatype(d); }
   std::uint32_t datatype_node() {
     std::uint32_t b = blank();
     add(b, vocabulary(V::rdf_type), vocabulary(V::rdfs_Datatype));
@@ -259,7 +364,7 @@ class Builder {
   }
   std::uint32_t data_range_of(const DatatypeRestriction& x) {
     std::uint32_t b = datatype_node();
-    add(b, vocabulary(V::owl_onDatatype), iri(x.datatype.iri));
+    add(b, vocabulary(V::owl_onDatatype), datatype(x.datatype));
     add(b, vocabulary(V::owl_withRestrictions), list(x.restrictions, [&](const FacetRestriction& f) {
           std::uint32_t n = blank();
           add(n, iri(f.facet), literal(f.value));
@@ -288,10 +393,10 @@ class Builder {
     return b;
   }
   std::uint32_t data_restriction(const std::vector<DataProperty>& props) {
-    if (props.size() == 1) return restriction(iri(props.front().iri));
+    if (props.size() == 1) return restriction(data_property(props.front()));
     std::uint32_t b = blank();
     add(b, vocabulary(V::rdf_type), vocabulary(V::owl_Restriction));
-    add(b, vocabulary(V::owl_onProperties), list(props, [&](const DataProperty& p) { return iri(p.iri); }));
+    add(b, vocabulary(V::owl_onProperties), list(props, [&](const DataProperty& p) { return data_property(p); }));
     return b;
   }
 
@@ -367,13 +472,13 @@ class Builder {
     return b;
   }
   std::uint32_t class_expression_of(const DataHasValue& x) {
-    std::uint32_t b = restriction(iri(x.property.iri));
+    std::uint32_t b = restriction(data_property(x.property));
     add(b, vocabulary(V::owl_hasValue), literal(x.value));
     return b;
   }
   template <class T>
   std::uint32_t data_cardinality(const T& x, V plain, V qualified) {
-    std::uint32_t b = restriction(iri(x.property.iri));
+    std::uint32_t b = restriction(data_property(x.property));
     if (x.range) {
       add(b, vocabulary(qualified), count(x.n));
       add(b, vocabulary(V::owl_onDataRange), data_range(*x.range));
@@ -396,7 +501,7 @@ class Builder {
 
   // Annotates `subject` with `a`; annotations of `a` go on a reification of the annotation triple.
   void annotation(std::uint32_t subject, const Annotation& a) {
-    std::uint32_t p = iri(a.property.iri);
+    std::uint32_t p = annotation_property(a.property);
     std::uint32_t o = annotation_value(a.value);
     add(subject, p, o);
     if (!a.annotations.empty()) reify(subject, p, o, V::owl_Annotation, a.annotations);
@@ -431,21 +536,24 @@ class Builder {
   void axiom(const OntologyAnnotation&) {}
   void axiom(const Import&) {}
 
-  void axiom(const DeclareClass& d) { main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_Class)); }
+  void axiom(const DeclareClass& d) {
+    main(declared(iri(d.entity.iri), kEquivalentClass), vocabulary(V::rdf_type), vocabulary(V::owl_Class));
+  }
   void axiom(const DeclareObjectProperty& d) {
-    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_ObjectProperty));
+    main(declared(object_property(d.entity), kObject), vocabulary(V::rdf_type), vocabulary(V::owl_ObjectProperty));
   }
   void axiom(const DeclareAnnotationProperty& d) {
-    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_AnnotationProperty));
+    main(declared(annotation_property(d.entity), kAnnotation), vocabulary(V::rdf_type),
+         vocabulary(V::owl_AnnotationProperty));
   }
   void axiom(const DeclareDataProperty& d) {
-    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_DatatypeProperty));
+    main(declared(data_property(d.entity), kData), vocabulary(V::rdf_type), vocabulary(V::owl_DatatypeProperty));
   }
   void axiom(const DeclareNamedIndividual& d) {
     main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::owl_NamedIndividual));
   }
   void axiom(const DeclareDatatype& d) {
-    main(iri(d.entity.iri), vocabulary(V::rdf_type), vocabulary(V::rdfs_Datatype));
+    main(declared(datatype(d.entity), kDatatype), vocabulary(V::rdf_type), vocabulary(V::rdfs_Datatype));
   }
 
   void axiom(const SubClassOf& x) {
@@ -455,6 +563,11 @@ class Builder {
   // Pairs of consecutive members, one triple each.
   template <class T, class F>
   void pairwise(const std::vector<T>& items, V p, F&& term) {
+    if (items.size() < 2) {  // no triple to write: what the component uses is typed all the same
+      collect_uses(items, pending_uses_);
+      collect_uses(*annotations_, pending_uses_);
+      return;
+    }
     for (std::size_t i = 0; i + 1 < items.size(); ++i) main(term(items[i]), vocabulary(p), term(items[i + 1]));
   }
   template <class T, class F>
@@ -470,6 +583,8 @@ class Builder {
 
   void axiom(const EquivalentClasses& x) {
     pairwise(x.classes, V::owl_equivalentClass, [&](const ClassExpression& c) { return class_expression(c); });
+    for (const auto& operand : x.classes)
+      if (const auto* named = std::get_if<Class>(&operand.v)) pending_uses_.emplace_back(&named->iri, kEquivalentClass);
   }
   void axiom(const DisjointClasses& x) {
     nary(x.classes, V::owl_disjointWith, V::owl_AllDisjointClasses,
@@ -528,7 +643,6 @@ class Builder {
     characteristic(object_property_expression(x.property), V::owl_TransitiveProperty);
   }
 
-  std::uint32_t data_property(const DataProperty& p) { return iri(p.iri); }
   void axiom(const SubDataPropertyOf& x) {
     main(data_property(x.sub), vocabulary(V::rdfs_subPropertyOf), data_property(x.sup));
   }
@@ -547,7 +661,7 @@ class Builder {
   }
   void axiom(const FunctionalDataProperty& x) { characteristic(data_property(x.property), V::owl_FunctionalProperty); }
   void axiom(const DatatypeDefinition& x) {
-    main(iri(x.datatype.iri), vocabulary(V::owl_equivalentClass), data_range(x.range));
+    main(datatype(x.datatype), vocabulary(V::owl_equivalentClass), data_range(x.range));
   }
 
   void axiom(const HasKey& x) {
@@ -569,7 +683,7 @@ class Builder {
   }
   void axiom(const ObjectPropertyAssertion& x) {
     if (const auto* inv = std::get_if<ObjectInverseOf>(&x.property)) {
-      main(individual(x.to), iri(inv->property.iri), individual(x.from));
+      main(individual(x.to), object_property(inv->property), individual(x.from));
       return;
     }
     main(individual(x.from), object_property_expression(x.property), individual(x.to));
@@ -592,15 +706,17 @@ class Builder {
   void axiom(const AnnotationAssertion& x) {
     std::uint32_t s = std::holds_alternative<Iri>(x.subject) ? iri(std::get<Iri>(x.subject))
                                                               : anonymous(std::get<AnonymousIndividual>(x.subject));
-    main(s, iri(x.property.iri), annotation_value(x.value));
+    main(s, annotation_property(x.property), annotation_value(x.value));
   }
   void axiom(const SubAnnotationPropertyOf& x) {
-    main(iri(x.sub.iri), vocabulary(V::rdfs_subPropertyOf), iri(x.sup.iri));
+    main(annotation_property(x.sub), vocabulary(V::rdfs_subPropertyOf), annotation_property(x.sup));
   }
   void axiom(const AnnotationPropertyDomain& x) {
-    main(iri(x.property.iri), vocabulary(V::rdfs_domain), iri(x.domain));
+    main(annotation_property(x.property), vocabulary(V::rdfs_domain), iri(x.domain));
   }
-  void axiom(const AnnotationPropertyRange& x) { main(iri(x.property.iri), vocabulary(V::rdfs_range), iri(x.range)); }
+  void axiom(const AnnotationPropertyRange& x) {
+    main(annotation_property(x.property), vocabulary(V::rdfs_range), iri(x.range));
+  }
 
   // ---- rules ----------------------------------------------------------------------------------------------------
 
@@ -681,11 +797,14 @@ class Builder {
 
 RdfOutGraph map_owl_to_rdf(const ComponentIndex& index) {
   RdfOutGraph graph;
-  Builder builder(graph);
+  std::size_t components = 0;
+  for (const auto& group : index.by_kind) components += group.size();
+  Builder builder(graph, components);
   builder.header(index);
-  builder.implied_declarations(index);
+  builder.begin_body();
   for (std::size_t k = 0; k < component_kind_count; ++k)
     for (const auto& c : index.by_kind[k]) builder.component(c);
+  builder.implied_declarations();
   return graph;
 }
 
@@ -695,7 +814,11 @@ std::vector<rdf::RdfTriple> owl_to_rdf_triples(const ComponentIndex& index) {
     std::uint32_t i = RdfOutGraph::index(t);
     switch (RdfOutGraph::kind(t)) {
       case RdfOutGraph::kIri: return rdf::RdfTerm::iri(std::string(graph.iris[i]));
-      case RdfOutGraph::kBlank: return rdf::RdfTerm::blank("b" + std::to_string(i));
+      case RdfOutGraph::kBlank: {
+        std::string label = "b";
+        label += std::to_string(i);
+        return rdf::RdfTerm::blank(std::move(label));
+      }
       default: {
         const auto& l = graph.literals[i];
         if (!l.lang.empty()) return rdf::RdfTerm::lang_literal(std::string(l.text), std::string(l.lang));

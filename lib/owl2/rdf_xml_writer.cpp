@@ -1,9 +1,14 @@
 // RDF/XML output: the forward mapping's graph, one description element per subject, streamed through a buffer.
+//
+// The graph's triples are grouped by subject once (a counting sort that moves the triples themselves, so that each
+// description reads its triples in one run), and what each IRI needs for writing (where its namespace ends, which
+// of the fixed prefixes it has, whether its text needs escaping) is worked out once per IRI, not once per use.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,283 +26,374 @@ namespace {
 bool name_start(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
 bool name_char(unsigned char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-// Splits an IRI into a namespace and a local name that is an XML NCName; the local part is empty when none fits.
-std::pair<std::string_view, std::string_view> split_qname(std::string_view iri) {
+// Where an IRI splits into a namespace and a local name that is an XML NCName; the local part is empty when none
+// fits.
+std::size_t qname_split(std::string_view iri) {
   std::size_t i = iri.size();
   while (i > 0 && name_char(static_cast<unsigned char>(iri[i - 1]))) --i;
   // A UTF-8 continuation byte cannot start the local name.
   while (i < iri.size() && (!name_start(static_cast<unsigned char>(iri[i])) ||
                             (static_cast<unsigned char>(iri[i]) & 0xC0) == 0x80))
     ++i;
-  return {iri.substr(0, i), iri.substr(i)};
+  return i;
 }
 
-// Bytes gathered in a fixed buffer by plain copies and handed to the sink a buffer at a time.
+// Whether a byte is one that escaping looks at: a control character or one of & < > ".
+bool special(unsigned char c) { return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"'; }
+
+// Whether any of the eight bytes at `p` is special.
+bool may_need_escape(const char* p) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  auto zero_byte = [&](std::uint64_t x) { return (x - ones) & ~x; };
+  return (((w - ones * 0x20) & ~w) | zero_byte(w ^ (ones * '&')) | zero_byte(w ^ (ones * '<')) |
+          zero_byte(w ^ (ones * '>')) | zero_byte(w ^ (ones * '"'))) &
+         highs;
+}
+
+// The length of the run of bytes at the start of `s` that escaping leaves as they are.
+std::size_t plain_run(std::string_view s) {
+  std::size_t i = 0;
+  while (i + 8 <= s.size() && !may_need_escape(s.data() + i)) i += 8;
+  while (i < s.size() && !special(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
+// Bytes gathered in a fixed buffer and handed to the sink a buffer at a time. Writes of bounded size ask for room
+// first and then copy without checks.
 class XmlOut {
  public:
-  explicit XmlOut(ByteSink& sink) : sink_(sink), buf_(new char[kBuffer]) {}
+  explicit XmlOut(ByteSink& sink) : sink_(sink), buf_(new char[kBuffer]), at_(buf_.get()), end_(at_ + kBuffer) {}
 
   bool ok() const { return ok_; }
-  const std::string& error_text() const { return error_; }
-
-  void raw(std::string_view s) {
-    if (s.size() > kBuffer - used_) {
-      flush();
-      if (s.size() > kBuffer) {
-        if (ok_ && !sink_.write(s)) fail_io();
-        return;
-      }
-    }
-    std::memcpy(buf_.get() + used_, s.data(), s.size());
-    used_ += s.size();
-  }
-  void flush() {
-    if (used_ > 0 && ok_ && !sink_.write(std::string_view(buf_.get(), used_))) fail_io();
-    used_ = 0;
-  }
-
-  // Appends `s` escaped for element content (attribute = false) or a double-quoted attribute value.
-  void escaped(std::string_view s, bool attribute) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      // Eight bytes at a time past those that are written as they are (most IRIs hold none of the others).
-      while (i + 8 <= s.size() && !may_need_escape(s.data() + i)) i += 8;
-      if (i == s.size()) break;
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c > '>') continue;
-      const char* rep = nullptr;
-      switch (c) {
-        case '&': rep = "&amp;"; break;
-        case '<': rep = "&lt;"; break;
-        case '>': rep = "&gt;"; break;
-        case '"': rep = attribute ? "&quot;" : nullptr; break;
-        case '\r': rep = "&#xD;"; break;
-        case '\n': rep = attribute ? "&#xA;" : nullptr; break;
-        case '\t': rep = attribute ? "&#x9;" : nullptr; break;
-        default:
-          if (c < 0x20) {
-            invalid_ = true;
-            continue;
-          }
-      }
-      if (!rep) continue;
-      raw(s.substr(start, i - start));
-      raw(rep);
-      start = i + 1;
-    }
-    raw(s.substr(start));
-  }
-
   bool invalid_text() const { return invalid_; }
 
-  // Whether any of the eight bytes at `p` is a control character or one of & < > ".
-  static bool may_need_escape(const char* p) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    auto zero_byte = [&](std::uint64_t x) { return (x - ones) & ~x; };
-    return (((w - ones * 0x20) & ~w) | zero_byte(w ^ (ones * '&')) | zero_byte(w ^ (ones * '<')) |
-            zero_byte(w ^ (ones * '>')) | zero_byte(w ^ (ones * '"'))) &
-           highs;
+  // Room for `n` more bytes (n at most kBuffer).
+  void room(std::size_t n) {
+    if (n > free()) [[unlikely]]
+      flush();
+  }
+  // Appends after room().
+  void put(std::string_view s) {
+    std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
+  }
+  template <std::size_t N>
+  void put(const char (&s)[N]) {
+    std::memcpy(at_, s, N - 1);
+    at_ += N - 1;
+  }
+  void put_number(std::uint32_t n) { at_ = std::to_chars(at_, at_ + 10, n).ptr; }
+
+  // Appends a constant text.
+  template <std::size_t N>
+  void lit(const char (&s)[N]) {
+    room(N - 1);
+    put(s);
+  }
+  // Appends bytes of any length.
+  void raw(std::string_view s) {
+    if (s.size() > free()) [[unlikely]] {
+      raw_long(s);
+      return;
+    }
+    put(s);
+  }
+  [[gnu::noinline]] void raw_long(std::string_view s) {
+    flush();
+    if (s.size() > kBuffer) {
+      if (ok_ && !sink_.write(s)) ok_ = false;
+      return;
+    }
+    put(s);
+  }
+  void flush() {
+    const auto used = static_cast<std::size_t>(at_ - buf_.get());
+    if (used > 0 && ok_ && !sink_.write(std::string_view(buf_.get(), used))) ok_ = false;
+    at_ = buf_.get();
+  }
+
+  // Appends `s` escaped for element content (attribute = false) or a double-quoted attribute value. A control
+  // character that XML 1.0 cannot hold is kept and marks the text invalid.
+  void escaped(std::string_view s, bool attribute) {
+    while (!s.empty()) {
+      const std::size_t n = std::min(s.size(), kEscapeChunk);
+      room(n * kLongestEscape);
+      std::string_view chunk = s.substr(0, n);
+      while (!chunk.empty()) {
+        const std::size_t plain = plain_run(chunk);
+        put(chunk.substr(0, plain));
+        chunk.remove_prefix(plain);
+        if (chunk.empty()) break;
+        const auto c = static_cast<unsigned char>(chunk.front());
+        chunk.remove_prefix(1);
+        switch (c) {
+          case '&': put("&amp;"); break;
+          case '<': put("&lt;"); break;
+          case '>': put("&gt;"); break;
+          case '"': put(attribute ? "&quot;" : "\""); break;
+          case '\r': put("&#xD;"); break;
+          case '\n': put(attribute ? "&#xA;" : "\n"); break;
+          case '\t': put(attribute ? "&#x9;" : "\t"); break;
+          default:
+            invalid_ = true;
+            *at_++ = static_cast<char>(c);
+        }
+      }
+      s.remove_prefix(n);
+    }
   }
 
  private:
   static constexpr std::size_t kBuffer = 1 << 14;
 
-  void fail_io() {
-    ok_ = false;
-    error_ = "could not write the RDF/XML document";
-  }
+  std::size_t free() const { return static_cast<std::size_t>(end_ - at_); }
+  static constexpr std::size_t kEscapeChunk = 2048;  // input bytes escaped per request for room
+  static constexpr std::size_t kLongestEscape = 6;   // "&quot;"
 
   ByteSink& sink_;
   std::unique_ptr<char[]> buf_;
-  std::size_t used_ = 0;
+  char* at_;
+  char* end_;
   bool ok_ = true;
   bool invalid_ = false;
-  std::string error_;
+};
+
+// The namespace of an IRI as the writer treats it: one of the root element's, rdfs (declared where it is used, always
+// as "rdfs"), or another (declared where it is used as "ns<k>").
+enum class NsKind : std::uint8_t { Unknown, Rdf, Owl, Swrl, Rdfs, Other };
+
+constexpr std::string_view fixed_prefix(NsKind k) {
+  switch (k) {
+    case NsKind::Rdf: return "rdf";
+    case NsKind::Owl: return "owl";
+    case NsKind::Swrl: return "swrl";
+    case NsKind::Rdfs: return "rdfs";
+    default: return {};
+  }
+}
+
+// What writing an IRI needs, worked out on its first use: whether its text needs escaping in an attribute (for
+// every IRI), and where its local name starts and which namespace it has (for predicates and types).
+struct IriForm {
+  enum Plain : std::uint8_t { Unknown, Yes, No };
+  std::uint32_t split = 0;  // the length of its namespace
+  std::uint32_t qname = 0;  // for a predicate with a fixed prefix, 1 + its element name's place in Writer::qnames
+  NsKind ns = NsKind::Unknown;
+  Plain plain = Unknown;
 };
 
 struct Writer {
   const RdfOutGraph& g;
   XmlOut out;
+  std::vector<IriForm> forms;
 
-  Writer(const RdfOutGraph& graph, ByteSink& sink) : g(graph), out(sink), split_at(graph.iris.size(), 0) {}
+  Writer(const RdfOutGraph& graph, ByteSink& sink) : g(graph), out(sink), forms(graph.iris.size()) {}
 
-  void node_id(std::uint32_t term) {
-    char buf[16] = {'b'};
-    const auto end = std::to_chars(buf + 1, buf + sizeof buf, RdfOutGraph::index(term)).ptr;
-    out.raw(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+  const IriForm& name_form(std::uint32_t term) {
+    const std::uint32_t i = RdfOutGraph::index(term);
+    IriForm& f = forms[i];
+    if (f.ns == NsKind::Unknown) {
+      const std::string_view iri = g.iris[i];
+      f.split = static_cast<std::uint32_t>(qname_split(iri));
+      const std::string_view ns = iri.substr(0, f.split);
+      f.ns = ns == rdf_ns ? NsKind::Rdf
+             : ns == owl_ns ? NsKind::Owl
+             : ns == swrl_ns ? NsKind::Swrl
+             : ns == rdfs_ns ? NsKind::Rdfs
+                             : NsKind::Other;
+    }
+    return f;
+  }
+  std::string_view ns_of(std::uint32_t term) {
+    return g.iris[RdfOutGraph::index(term)].substr(0, name_form(term).split);
+  }
+  std::string_view local_of(std::uint32_t term) {
+    return g.iris[RdfOutGraph::index(term)].substr(name_form(term).split);
   }
 
-  // The split of each IRI into namespace and local name, made once per IRI: predicates and types repeat a lot.
-  std::vector<std::uint32_t> split_at;  // namespace length + 1; 0 when not split yet
-  std::pair<std::string_view, std::string_view> split(std::uint32_t term) {
-    const std::uint32_t i = RdfOutGraph::index(term);
-    const std::string_view iri = g.iris[i];
-    if (split_at[i] == 0) split_at[i] = static_cast<std::uint32_t>(split_qname(iri).first.size()) + 1;
-    return {iri.substr(0, split_at[i] - 1), iri.substr(split_at[i] - 1)};
+  void iri_value(std::uint32_t term) {
+    const std::string_view iri = g.iris[RdfOutGraph::index(term)];
+    IriForm& f = forms[RdfOutGraph::index(term)];
+    if (f.plain == IriForm::Unknown) f.plain = plain_run(iri) == iri.size() ? IriForm::Yes : IriForm::No;
+    if (f.plain == IriForm::Yes) {
+      out.raw(iri);
+    } else {
+      out.escaped(iri, true);
+    }
   }
 
   // The attribute naming `term` as a node: rdf:about or rdf:nodeID (with rdf:resource for objects).
   void node_attribute(std::uint32_t term, bool object) {
     if (RdfOutGraph::kind(term) == RdfOutGraph::kIri) {
-      out.raw(object ? " rdf:resource=\"" : " rdf:about=\"");
-      out.escaped(g.iris[RdfOutGraph::index(term)], true);
-    } else {
-      out.raw(" rdf:nodeID=\"");
-      node_id(term);
+      if (object) {
+        out.lit(" rdf:resource=\"");
+      } else {
+        out.lit(" rdf:about=\"");
+      }
+      iri_value(term);
+      out.lit("\"");
+      return;
     }
-    out.raw("\"");
+    out.room(32);
+    out.put(" rdf:nodeID=\"b");
+    out.put_number(RdfOutGraph::index(term));
+    out.put("\"");
   }
 
-  struct Ns {
-    std::string_view uri;
-    std::string prefix;
-  };
+  // The namespaces declared on the current description's start tag, in the order its predicates first use them.
+  std::vector<std::string_view> local;
 
-  // The element name of `iri`, declaring its namespace on the current start tag when it is not rdf, owl or swrl.
-  static std::string_view prefix_of(std::string_view ns) {
-    if (ns == rdf_ns) return "rdf";
-    if (ns == owl_ns) return "owl";
-    if (ns == swrl_ns) return "swrl";
-    return {};
+  // The element name of predicate `p` ("prefix:local"); its namespace, when not a root one, is in `local`.
+  void element_name(std::uint32_t p) {
+    IriForm& f = forms[RdfOutGraph::index(p)];  // name_form has been asked for p
+    if (f.ns == NsKind::Other) {
+      namespace_prefix(static_cast<std::size_t>(std::find(local.begin(), local.end(), ns_of(p)) - local.begin()));
+      out.lit(":");
+      out.raw(local_of(p));
+      return;
+    }
+    if (f.qname == 0) {
+      std::string name(fixed_prefix(f.ns));
+      name += ':';
+      name += local_of(p);
+      qnames.push_back(std::move(name));
+      f.qname = static_cast<std::uint32_t>(qnames.size());
+    }
+    out.raw(qnames[f.qname - 1]);
+  }
+  // Element names of predicates with a fixed prefix; few, and used over and over.
+  std::deque<std::string> qnames;
+  // The prefix of local[k]: "rdfs" for rdfs, "ns<k>" for the others.
+  void namespace_prefix(std::size_t k) {
+    if (local[k] == rdfs_ns) {
+      out.lit("rdfs");
+      return;
+    }
+    out.room(16);
+    out.put("ns");
+    out.put_number(static_cast<std::uint32_t>(k));
   }
 
   std::expected<void, OwlLibraryError> run() {
-    out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rdf:RDF xmlns:rdf=\"");
+    out.lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rdf:RDF xmlns:rdf=\"");
     out.raw(rdf_ns);
-    out.raw("\"\n    xmlns:owl=\"");
+    out.lit("\"\n    xmlns:owl=\"");
     out.raw(owl_ns);
-    out.raw("\"\n    xmlns:swrl=\"");
+    out.lit("\"\n    xmlns:swrl=\"");
     out.raw(swrl_ns);
-    out.raw("\">\n");
+    out.lit("\">\n");
 
-    // Group the triples by subject (counting sort over subject slots; blank nodes after IRIs).
+    // Group the triples by subject, in the order of the triples within each (a counting sort over subject slots;
+    // blank nodes after IRIs). After the scatter, ends[s] is where the triples of slot s end.
+    struct Arc {
+      std::uint32_t p, o;
+    };
     const std::size_t n_iri = g.iris.size();
     const std::size_t slots = n_iri + g.blank_count;
     auto slot = [&](std::uint32_t t) {
       return RdfOutGraph::kind(t) == RdfOutGraph::kIri ? RdfOutGraph::index(t) : n_iri + RdfOutGraph::index(t);
     };
-    std::vector<std::uint32_t> start(slots + 1, 0);
-    for (const auto& t : g.triples) ++start[slot(t.s) + 1];
-    for (std::size_t i = 0; i < slots; ++i) start[i + 1] += start[i];
-    std::vector<std::uint32_t> order(g.triples.size());
-    {
-      std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-      for (std::uint32_t i = 0; i < g.triples.size(); ++i) order[fill[slot(g.triples[i].s)]++] = i;
-    }
+    std::vector<std::uint32_t> ends(slots + 1, 0);
+    for (const auto& t : g.triples) ++ends[slot(t.s) + 1];
+    for (std::size_t i = 0; i < slots; ++i) ends[i + 1] += ends[i];
+    std::vector<Arc> arcs(g.triples.size());
+    for (const auto& t : g.triples) arcs[ends[slot(t.s)]++] = Arc{t.p, t.o};
 
-    std::deque<Ns> local;  // element references stay valid as it grows
-    std::vector<std::pair<std::string_view, std::string_view>> names;  // per triple of the subject: prefix, local
-    std::vector<std::string> prefixes;
-    for (std::size_t s = 0; s < slots; ++s) {
-      std::uint32_t b = start[s], e = start[s + 1];
+    std::uint32_t b = 0;
+    for (std::size_t s = 0; s < slots; b = ends[s], ++s) {
+      const std::uint32_t e = ends[s];
       if (b == e) continue;
-      const std::uint32_t subject = g.triples[order[b]].s;
+      const std::uint32_t subject = s < n_iri ? RdfOutGraph::kIri | static_cast<std::uint32_t>(s)
+                                              : RdfOutGraph::kBlank | static_cast<std::uint32_t>(s - n_iri);
 
       // A typed node element for the first rdf:type in the owl or swrl namespace.
       std::uint32_t typed = UINT32_MAX;
-      std::string_view type_prefix, type_local;
       for (std::uint32_t i = b; i < e; ++i) {
-        const auto& t = g.triples[order[i]];
-        if (t.p != id(V::rdf_type) || RdfOutGraph::kind(t.o) != RdfOutGraph::kIri) continue;
-        auto [ns, name] = split(t.o);
-        if (name.empty() || (ns != owl_ns && ns != swrl_ns)) continue;
+        const Arc& a = arcs[i];
+        if (a.p != id(V::rdf_type) || RdfOutGraph::kind(a.o) != RdfOutGraph::kIri) continue;
+        const IriForm& f = name_form(a.o);
+        if ((f.ns != NsKind::Owl && f.ns != NsKind::Swrl) || local_of(a.o).empty()) continue;
         typed = i;
-        type_prefix = prefix_of(ns);
-        type_local = name;
         break;
       }
 
       local.clear();
-      names.clear();
       for (std::uint32_t i = b; i < e; ++i) {
-        const auto& t = g.triples[order[i]];
-        std::string_view piri = g.iris[RdfOutGraph::index(t.p)];
-        auto [ns, name] = split(t.p);
-        if (name.empty() || ns.empty()) {
+        const std::uint32_t p = arcs[i].p;
+        const IriForm& f = name_form(p);
+        if (f.split == 0 || local_of(p).empty()) {
           return std::unexpected(OwlLibraryError{OwlErrorKind::Validity,
                                                  "IRI cannot be written as an RDF/XML property name",
-                                                 std::string(piri)});
+                                                 std::string(g.iris[RdfOutGraph::index(p)])});
         }
-        std::string_view prefix = prefix_of(ns);
-        if (prefix.empty()) {
-          std::size_t k = 0;
-          while (k < local.size() && local[k].uri != ns) ++k;
-          if (k == local.size()) {
-            local.push_back(Ns{ns, ns == rdfs_ns ? std::string("rdfs") : "ns" + std::to_string(k)});
-          }
-          prefix = local[k].prefix;
-        }
-        names.emplace_back(prefix, name);
+        if (f.ns != NsKind::Other && f.ns != NsKind::Rdfs) continue;
+        const std::string_view ns = ns_of(p);
+        if (std::find(local.begin(), local.end(), ns) == local.end()) local.push_back(ns);
       }
 
-      auto element_name = [&] {
+      auto node_element = [&] {
         if (typed == UINT32_MAX) {
-          out.raw("rdf:Description");
+          out.lit("rdf:Description");
           return;
         }
-        out.raw(type_prefix);
-        out.raw(":");
-        out.raw(type_local);
+        out.raw(fixed_prefix(name_form(arcs[typed].o).ns));
+        out.lit(":");
+        out.raw(local_of(arcs[typed].o));
       };
-      out.raw("  <");
-      element_name();
+      out.lit("  <");
+      node_element();
       node_attribute(subject, false);
-      for (const auto& ns : local) {
-        out.raw(" xmlns:");
-        out.raw(ns.prefix);
-        out.raw("=\"");
-        out.escaped(ns.uri, true);
-        out.raw("\"");
+      for (std::size_t k = 0; k < local.size(); ++k) {
+        out.lit(" xmlns:");
+        namespace_prefix(k);
+        out.lit("=\"");
+        out.escaped(local[k], true);
+        out.lit("\"");
       }
       if (typed != UINT32_MAX && e - b == 1) {
-        out.raw("/>\n");
+        out.lit("/>\n");
         continue;
       }
-      out.raw(">\n");
+      out.lit(">\n");
       for (std::uint32_t i = b; i < e; ++i) {
         if (i == typed) continue;
-        const auto& t = g.triples[order[i]];
-        const auto& [prefix, name] = names[i - b];
-        out.raw("    <");
-        out.raw(prefix);
-        out.raw(":");
-        out.raw(name);
-        if (RdfOutGraph::kind(t.o) != RdfOutGraph::kLiteral) {
-          node_attribute(t.o, true);
-          out.raw("/>\n");
+        const Arc& a = arcs[i];
+        out.lit("    <");
+        element_name(a.p);
+        if (RdfOutGraph::kind(a.o) != RdfOutGraph::kLiteral) {
+          node_attribute(a.o, true);
+          out.lit("/>\n");
           continue;
         }
-        const auto& l = g.literals[RdfOutGraph::index(t.o)];
+        const auto& l = g.literals[RdfOutGraph::index(a.o)];
         if (!l.lang.empty()) {
-          out.raw(" xml:lang=\"");
+          out.lit(" xml:lang=\"");
           out.escaped(l.lang, true);
-          out.raw("\"");
+          out.lit("\"");
         } else if (!l.datatype.empty()) {
-          out.raw(" rdf:datatype=\"");
+          out.lit(" rdf:datatype=\"");
           out.escaped(l.datatype, true);
-          out.raw("\"");
+          out.lit("\"");
         }
-        out.raw(">");
+        out.lit(">");
         out.escaped(l.text, false);
-        out.raw("</");
-        out.raw(prefix);
-        out.raw(":");
-        out.raw(name);
-        out.raw(">\n");
+        out.lit("</");
+        element_name(a.p);
+        out.lit(">\n");
       }
-      out.raw("  </");
-      element_name();
-      out.raw(">\n");
+      out.lit("  </");
+      node_element();
+      out.lit(">\n");
       if (!out.ok()) break;
     }
-    out.raw("</rdf:RDF>\n");
+    out.lit("</rdf:RDF>\n");
     if (out.invalid_text())
       return std::unexpected(
           OwlLibraryError::parsing("a literal holds a control character that XML 1.0 cannot represent"));
     out.flush();
-    if (!out.ok()) return std::unexpected(OwlLibraryError::io(out.error_text()));
+    if (!out.ok()) return std::unexpected(OwlLibraryError::io("could not write the RDF/XML document"));
     return {};
   }
 };

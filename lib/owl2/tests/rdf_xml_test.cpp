@@ -199,6 +199,68 @@ TEST(RdfXmlWriter, DeclarationAndRootNamespaces) {
                                                 "xmlns:swrl=\"http://www.w3.org/2003/11/swrl#\""}));
 }
 
+// The whole document of a small ontology that leaves entities undeclared, some of them used only where nothing is
+// written (an annotation of an ontology annotation, an equivalence of one member): saved files and the blank-node
+// labels that SPARQL answers show depend on every byte. The typings come right after the header, and each typed
+// IRI's description stands where it would had the typing been met first.
+TEST(RdfXmlWriter, WholeDocumentWithImpliedTypings) {
+  IriCache cache;
+  const std::string xml = write(parse_functional(R"(Prefix(:=<http://example.org/o#>)
+Prefix(rdfs:=<http://www.w3.org/2000/01/rdf-schema#>)
+Ontology(<http://example.org/o>
+Annotation(Annotation(:why "because") rdfs:label "o")
+Declaration(Class(:A)) Declaration(Class(:B))
+SubClassOf(:A :B) SubClassOf(:B ObjectSomeValuesFrom(:zp :A)) SubClassOf(:A DataSomeValuesFrom(:dp :DT))
+EquivalentClasses(:E :A) EquivalentClasses(:F :F) EquivalentObjectProperties(:ep :ep)
+AnnotationAssertion(:ap :A "x") ObjectPropertyAssertion(:zp :i :j)
+))", cache));
+  EXPECT_EQ(xml, R"(<?xml version="1.0" encoding="UTF-8"?>
+<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"
+    xmlns:owl="http://www.w3.org/2002/07/owl#"
+    xmlns:swrl="http://www.w3.org/2003/11/swrl#">
+  <owl:Ontology rdf:about="http://example.org/o" xmlns:rdfs="http://www.w3.org/2000/01/rdf-schema#">
+    <rdfs:label>o</rdfs:label>
+  </owl:Ontology>
+  <owl:AnnotationProperty rdf:about="http://example.org/o#why"/>
+  <owl:ObjectProperty rdf:about="http://example.org/o#ep"/>
+  <owl:ObjectProperty rdf:about="http://example.org/o#zp"/>
+  <owl:DatatypeProperty rdf:about="http://example.org/o#dp"/>
+  <owl:AnnotationProperty rdf:about="http://example.org/o#ap"/>
+  <rdf:Description rdf:about="http://example.org/o#DT">
+    <rdf:type rdf:resource="http://www.w3.org/2000/01/rdf-schema#Datatype"/>
+  </rdf:Description>
+  <owl:Class rdf:about="http://example.org/o#E"/>
+  <owl:Class rdf:about="http://example.org/o#F"/>
+  <owl:Class rdf:about="http://example.org/o#A" xmlns:rdfs="http://www.w3.org/2000/01/rdf-schema#" xmlns:ns1="http://example.org/o#">
+    <rdfs:subClassOf rdf:resource="http://example.org/o#B"/>
+    <rdfs:subClassOf rdf:nodeID="b1"/>
+    <owl:equivalentClass rdf:resource="http://example.org/o#E"/>
+    <ns1:ap>x</ns1:ap>
+  </owl:Class>
+  <owl:Class rdf:about="http://example.org/o#B" xmlns:rdfs="http://www.w3.org/2000/01/rdf-schema#">
+    <rdfs:subClassOf rdf:nodeID="b2"/>
+  </owl:Class>
+  <rdf:Description rdf:about="http://example.org/o#i" xmlns:ns0="http://example.org/o#">
+    <ns0:zp rdf:resource="http://example.org/o#j"/>
+  </rdf:Description>
+  <owl:Annotation rdf:nodeID="b0" xmlns:ns0="http://example.org/o#">
+    <owl:annotatedSource rdf:resource="http://example.org/o"/>
+    <owl:annotatedProperty rdf:resource="http://www.w3.org/2000/01/rdf-schema#label"/>
+    <owl:annotatedTarget>o</owl:annotatedTarget>
+    <ns0:why>because</ns0:why>
+  </owl:Annotation>
+  <owl:Restriction rdf:nodeID="b1">
+    <owl:onProperty rdf:resource="http://example.org/o#dp"/>
+    <owl:someValuesFrom rdf:resource="http://example.org/o#DT"/>
+  </owl:Restriction>
+  <owl:Restriction rdf:nodeID="b2">
+    <owl:onProperty rdf:resource="http://example.org/o#zp"/>
+    <owl:someValuesFrom rdf:resource="http://example.org/o#A"/>
+  </owl:Restriction>
+</rdf:RDF>
+)");
+}
+
 TEST(RdfXmlWriter, EmptyOntologies) {
   for (const char* text : {"Ontology()", "Ontology(<http://example.org/x>)"}) {
     IriCache cache;
@@ -247,6 +309,28 @@ TEST(RdfXmlWriter, EscapesACharacterWhereverItStands) {
       const std::string subject = "http://example.org/x?q=" + text.substr(0, at) + (special == '&' ? "&" : "") + "z";
       expect_annotation_reads_back(cache, subject, text);
     }
+  }
+}
+
+// Long texts reach the buffer in pieces: what needs escaping must be found at and around the edges of those pieces
+// (every 2,048 bytes of escaped text, and the 16 KiB buffer), in literals and in IRIs, plain or not.
+TEST(RdfXmlWriter, LongTextsKeepEveryCharacter) {
+  IriCache cache;
+  auto text_of = [](std::size_t length, bool marked, std::string_view marks) {
+    std::string text(length, 'a');
+    if (marked)
+      for (std::size_t at : {2047, 2048, 4095, 16383, 16384, 16385})
+        if (at < length) text[at] = marks[at % marks.size()];
+    return text;
+  };
+  struct Case {
+    std::size_t iri_length, literal_length;
+    bool marked;
+  } cases[] = {{10, 2049, true}, {10, 16385, true}, {10, 40000, true}, {20000, 10, false}, {20000, 40000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.iri_length) + " / " + std::to_string(c.literal_length));
+    expect_annotation_reads_back(cache, "http://example.org/x?" + text_of(c.iri_length, c.marked, "&"),
+                                 text_of(c.literal_length, c.marked, "&\"\n") + "<\r>");
   }
 }
 

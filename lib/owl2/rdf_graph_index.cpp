@@ -3,7 +3,6 @@
 #include "owl2/rdf_graph_index.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "owl2/rdf_vocabulary.hpp"
 #include "rdf/iri.hpp"
@@ -34,8 +33,10 @@ GraphIndexBuilder::GraphIndexBuilder() {
 void GraphIndexBuilder::reserve(std::size_t triples) {
   graph_.triples_.reserve(triples);
   graph_.terms_.reserve(triples / 2);
-  // Ontologies hold about one IRI to eight triples; a table that fits them from the start is never rehashed.
+  // Ontologies hold about one IRI to eight triples and one blank node to four: tables that fit them from the start
+  // are never regrown.
   iri_ids_.reserve(triples / 8);
+  numbered_blanks_by_number_.reserve(triples / 4);
 }
 
 void GraphIndexBuilder::number_blank_nodes(std::string_view prefix) {
@@ -65,21 +66,33 @@ std::uint32_t GraphIndexBuilder::intern_iri(std::string_view text) {
   return id;
 }
 
-std::uint32_t GraphIndexBuilder::intern_blank(std::string_view label) {
-  if (numbered_blanks_ && label.size() > blank_prefix_.size() && label.size() <= blank_prefix_.size() + 9 &&
-      label.starts_with(blank_prefix_)) {
-    const std::string_view digits = label.substr(blank_prefix_.size());
-    std::size_t n = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    // Only the one spelling of each number, and numbers not far beyond what a document of this size can reach.
-    if (ec == std::errc{} && end == digits.data() + digits.size() && (digits[0] != '0' || digits.size() == 1) &&
-        n <= 2 * graph_.triples_.size() + 65536) {
-      auto& table = numbered_blanks_by_number_;
-      if (n >= table.size()) table.resize(std::max(n + 1, 2 * table.size()), kNoTerm);
-      if (table[n] == kNoTerm) table[n] = push_term(label, rdf::TermKind::BlankNode);
-      return table[n];
-    }
+namespace {
+
+// The number of a label `prefix` + digits written without leading zeros (at most nine of them), if it is one.
+std::optional<std::size_t> label_number(std::string_view label, std::string_view prefix) {
+  if (label.size() <= prefix.size() || label.size() > prefix.size() + 9 || !label.starts_with(prefix))
+    return std::nullopt;
+  const std::string_view digits = label.substr(prefix.size());
+  if (digits[0] == '0' && digits.size() > 1) return std::nullopt;
+  std::size_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
   }
+  return n;
+}
+
+}  // namespace
+
+std::uint32_t GraphIndexBuilder::intern_blank(std::string_view label) {
+  // Only numbers not far beyond what a document of this size can reach go into the table.
+  if (numbered_blanks_)
+    if (auto n = label_number(label, blank_prefix_); n && *n <= 2 * graph_.triples_.size() + 65536) {
+      auto& table = numbered_blanks_by_number_;
+      if (*n >= table.size()) table.resize(std::max(*n + 1, 2 * table.size()), kNoTerm);
+      if (table[*n] == kNoTerm) table[*n] = push_term(label, rdf::TermKind::BlankNode);
+      return table[*n];
+    }
   return intern_in(blank_ids_, label, rdf::TermKind::BlankNode);
 }
 

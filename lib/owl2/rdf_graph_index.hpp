@@ -114,7 +114,8 @@ class GraphIndexBuilder {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return hash_iri_text(s); }
   };
-  using TextIds = boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>>;
+  using TextIds = boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>,
+                                             LargePageAllocator<std::pair<const std::string_view, std::uint32_t>>>;
 
   std::uint32_t intern(const rdf::RdfTerm& t);
   std::uint32_t intern_subject(const rdf::RdfTerm& t);

@@ -10,10 +10,10 @@
 namespace owl2 {
 
 std::string_view TextArena::store(std::string_view text) {
-  constexpr std::size_t kBlock = LargePageAllocator<char>::huge;  // one huge page
+  constexpr std::size_t kBlock = 1 << 20;
   if (text.size() > room_) {
     std::size_t size = std::max(kBlock, text.size());
-    blocks_.emplace_back(LargePageAllocator<char>().allocate(size), Release{size});
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));  // written before it is read
     next_ = blocks_.back().get();
     room_ = size;
   }
@@ -175,7 +175,7 @@ GraphIndex GraphIndexBuilder::freeze() && {
   for (std::size_t i = 0; i < n; ++i) g.offsets_[i + 1] += g.offsets_[i];
   g.edges_.resize(g.triples_.size());
   g.edge_triple_.resize(g.triples_.size());
-  GraphVector<std::uint32_t> fill(g.offsets_.begin(), g.offsets_.end() - 1);
+  std::vector<std::uint32_t> fill(g.offsets_.begin(), g.offsets_.end() - 1);
   for (std::uint32_t i = 0; i < g.triples_.size(); ++i) {
     const auto& t = g.triples_[i];
     std::uint32_t at = fill[t.subject]++;

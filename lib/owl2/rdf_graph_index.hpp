@@ -1,7 +1,6 @@
 // An RDF graph over numbered terms, as the reverse mapping reads it: collected one triple at a time (its terms
 // interned), then frozen into an index of each subject's triples. The mapping's vocabulary takes the first numbers,
-// so that a vocabulary term's number is `rdfvocab::id` of it. Its tables are written once, front to back, and live
-// only while one document is read: they are backed by huge pages, a page fault per 2 MiB instead of per 4 KiB.
+// so that a vocabulary term's number is `rdfvocab::id` of it.
 #pragma once
 
 #include <array>
@@ -16,16 +15,11 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "owl2/iri.hpp"
-#include "owl2/large_page_allocator.hpp"
 #include "rdf/term.hpp"
 
 namespace owl2 {
 
 inline constexpr std::uint32_t kNoTerm = UINT32_MAX;
-
-// A table of the graph, as large as the document.
-template <class T>
-using GraphVector = std::vector<T, LargePageAllocator<T>>;
 
 struct GraphTerm {
   rdf::TermKind kind = rdf::TermKind::Iri;
@@ -49,11 +43,7 @@ class TextArena {
   std::string_view store(std::string_view text);
 
  private:
-  struct Release {
-    std::size_t size;
-    void operator()(char* p) const { LargePageAllocator<char>().deallocate(p, size); }
-  };
-  std::vector<std::unique_ptr<char[], Release>> blocks_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
   char* next_ = nullptr;
   std::size_t room_ = 0;
 };
@@ -67,7 +57,7 @@ class GraphIndex {
   bool is_blank(std::uint32_t t) const { return t != kNoTerm && terms_[t].kind == rdf::TermKind::BlankNode; }
   bool is_literal(std::uint32_t t) const { return t != kNoTerm && terms_[t].kind == rdf::TermKind::Literal; }
 
-  std::span<const GraphTriple> triples() const { return triples_; }
+  const std::vector<GraphTriple>& triples() const { return triples_; }
 
   // The triples whose subject is `subject` (none for a literal or kNoTerm), and where each stands in triples().
   std::span<const GraphEdge> edges_of(std::uint32_t subject) const {
@@ -82,11 +72,11 @@ class GraphIndex {
  private:
   friend class GraphIndexBuilder;
   TextArena arena_;
-  GraphVector<GraphTerm> terms_;
-  GraphVector<GraphTriple> triples_;
-  GraphVector<std::uint32_t> offsets_;      // by subject: where its edges begin; one more at the end
-  GraphVector<GraphEdge> edges_;            // grouped by subject, in the order of triples_ within a group
-  GraphVector<std::uint32_t> edge_triple_;  // edge position -> triple position
+  std::vector<GraphTerm> terms_;
+  std::vector<GraphTriple> triples_;
+  std::vector<std::uint32_t> offsets_;      // by subject: where its edges begin; one more at the end
+  std::vector<GraphEdge> edges_;            // grouped by subject, in the order of triples_ within a group
+  std::vector<std::uint32_t> edge_triple_;  // edge position -> triple position
 };
 
 class GraphIndexBuilder {
@@ -114,8 +104,7 @@ class GraphIndexBuilder {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return hash_iri_text(s); }
   };
-  using TextIds = boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>,
-                                             LargePageAllocator<std::pair<const std::string_view, std::uint32_t>>>;
+  using TextIds = boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>>;
 
   std::uint32_t intern(const rdf::RdfTerm& t);
   std::uint32_t intern_subject(const rdf::RdfTerm& t);

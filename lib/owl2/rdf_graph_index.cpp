@@ -90,7 +90,11 @@ std::uint32_t GraphIndexBuilder::intern_blank(std::string_view label) {
     if (auto n = label_number(label, blank_prefix_); n && *n <= 2 * graph_.triples_.size() + 65536) {
       auto& table = numbered_blanks_by_number_;
       if (*n >= table.size()) table.resize(std::max(*n + 1, 2 * table.size()), kNoTerm);
-      if (table[*n] == kNoTerm) table[*n] = push_term(label, rdf::TermKind::BlankNode);
+      if (table[*n] == kNoTerm) {
+        // A label whose number was out of reach when first met went by its text.
+        auto it = blank_ids_.empty() ? blank_ids_.end() : blank_ids_.find(label);
+        table[*n] = it != blank_ids_.end() ? it->second : push_term(label, rdf::TermKind::BlankNode);
+      }
       return table[*n];
     }
   return intern_in(blank_ids_, label, rdf::TermKind::BlankNode);

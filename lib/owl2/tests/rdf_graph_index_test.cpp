@@ -112,5 +112,19 @@ TEST(GraphIndex, NumberedBlankNodesAreOneTermPerLabel) {
   EXPECT_EQ(graph.edges_of(got[1].subject).size(), 3u);
 }
 
+// A number out of the table's reach when first met, and within it once the document has grown, is still one node.
+TEST(GraphIndex, NumberedBlankNodeMetBeforeAndAfterTheDocumentGrew) {
+  GraphIndexBuilder builder;
+  builder.number_blank_nodes("b");
+  const std::string p = "http://example.org/p";
+  builder.add(RdfTerm::blank("b100000"), p, ex("o"));
+  for (int i = 0; i < 20000; ++i) builder.add(ex("s"), p, RdfTerm::blank("b" + std::to_string(i)));
+  builder.add(RdfTerm::blank("b100000"), p, ex("o2"));
+  const GraphIndex graph = std::move(builder).freeze();
+  const auto& got = graph.triples();
+  EXPECT_EQ(got.front().subject, got.back().subject);
+  EXPECT_EQ(graph.edges_of(got.front().subject).size(), 2u);
+}
+
 }  // namespace
 }  // namespace owl2

@@ -13,7 +13,7 @@ std::string_view TextArena::store(std::string_view text) {
   constexpr std::size_t kBlock = 1 << 20;
   if (text.size() > room_) {
     std::size_t size = std::max(kBlock, text.size());
-    blocks_.push_back(std::make_unique<char[]>(size));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));  // written before it is read
     next_ = blocks_.back().get();
     room_ = size;
   }
@@ -33,14 +33,27 @@ GraphIndexBuilder::GraphIndexBuilder() {
 void GraphIndexBuilder::reserve(std::size_t triples) {
   graph_.triples_.reserve(triples);
   graph_.terms_.reserve(triples / 2);
+  // Ontologies hold about one IRI to eight triples and one blank node to four: tables that fit them from the start
+  // are never regrown.
+  iri_ids_.reserve(triples / 8);
+  numbered_blanks_by_number_.reserve(triples / 4);
+}
+
+void GraphIndexBuilder::number_blank_nodes(std::string_view prefix) {
+  blank_prefix_.assign(prefix);
+  numbered_blanks_ = true;
+}
+
+std::uint32_t GraphIndexBuilder::push_term(std::string_view text, rdf::TermKind kind) {
+  auto id = static_cast<std::uint32_t>(graph_.terms_.size());
+  graph_.terms_.push_back(GraphTerm{kind, kNoTerm, graph_.arena_.store(text), {}});
+  return id;
 }
 
 std::uint32_t GraphIndexBuilder::intern_in(TextIds& ids, std::string_view text, rdf::TermKind kind) {
   if (auto it = ids.find(text); it != ids.end()) return it->second;
-  auto id = static_cast<std::uint32_t>(graph_.terms_.size());
-  std::string_view stored = graph_.arena_.store(text);
-  graph_.terms_.push_back(GraphTerm{kind, kNoTerm, stored, {}});
-  ids.emplace(stored, id);
+  std::uint32_t id = push_term(text, kind);
+  ids.emplace(graph_.terms_.back().value, id);
   return id;
 }
 
@@ -53,16 +66,52 @@ std::uint32_t GraphIndexBuilder::intern_iri(std::string_view text) {
   return id;
 }
 
-// Interning through a small direct-mapped cache of recent IRIs: predicates and the classes of rdf:type recur.
-std::uint32_t GraphIndexBuilder::intern_recent(const rdf::RdfTerm& t) {
-  if (!t.is_iri()) return intern(t);
-  const std::string& v = t.value;
+namespace {
+
+// The number of a label `prefix` + digits written without leading zeros (at most nine of them), if it is one.
+std::optional<std::size_t> label_number(std::string_view label, std::string_view prefix) {
+  if (label.size() <= prefix.size() || label.size() > prefix.size() + 9 || !label.starts_with(prefix))
+    return std::nullopt;
+  const std::string_view digits = label.substr(prefix.size());
+  if (digits[0] == '0' && digits.size() > 1) return std::nullopt;
+  std::size_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+std::uint32_t GraphIndexBuilder::intern_blank(std::string_view label) {
+  // Only numbers not far beyond what a document of this size can reach go into the table.
+  if (numbered_blanks_)
+    if (auto n = label_number(label, blank_prefix_); n && *n <= 2 * graph_.triples_.size() + 65536) {
+      auto& table = numbered_blanks_by_number_;
+      if (*n >= table.size()) table.resize(std::max(*n + 1, 2 * table.size()), kNoTerm);
+      if (table[*n] == kNoTerm) {
+        // A label whose number was out of reach when first met went by its text.
+        auto it = blank_ids_.empty() ? blank_ids_.end() : blank_ids_.find(label);
+        table[*n] = it != blank_ids_.end() ? it->second : push_term(label, rdf::TermKind::BlankNode);
+      }
+      return table[*n];
+    }
+  return intern_in(blank_ids_, label, rdf::TermKind::BlankNode);
+}
+
+std::uint32_t GraphIndexBuilder::intern_recent_iri(std::string_view v) {
   std::size_t h = v.size() * 31;
   if (!v.empty()) h += static_cast<unsigned char>(v.back()) * 7 + static_cast<unsigned char>(v[v.size() / 2]);
   auto& slot = recent_iris_[h % recent_iris_.size()];
   if (slot != kNoTerm && graph_.terms_[slot].value == v) return slot;
-  slot = intern(t);
+  slot = intern_iri(v);
   return slot;
+}
+
+// Interning through a small direct-mapped cache of recent IRIs: predicates and the classes of rdf:type recur.
+std::uint32_t GraphIndexBuilder::intern_recent(const rdf::RdfTerm& t) {
+  return t.is_iri() ? intern_recent_iri(t.value) : intern(t);
 }
 
 std::uint32_t GraphIndexBuilder::intern(const rdf::RdfTerm& t) {
@@ -70,7 +119,7 @@ std::uint32_t GraphIndexBuilder::intern(const rdf::RdfTerm& t) {
     case rdf::TermKind::Iri:
       return intern_iri(t.value);
     case rdf::TermKind::BlankNode:
-      return intern_in(blank_ids_, t.value, rdf::TermKind::BlankNode);
+      return intern_blank(t.value);
     case rdf::TermKind::Literal: {
       key_buffer_.assign(t.value);
       key_buffer_.push_back('\x01');
@@ -90,18 +139,27 @@ std::uint32_t GraphIndexBuilder::intern(const rdf::RdfTerm& t) {
   return kNoTerm;
 }
 
-void GraphIndexBuilder::add(const rdf::RdfTriple& triple) {
-  // Descriptions list their properties one after the other: the subject repeats, and few predicates recur.
-  std::uint32_t subject = last_subject_;
-  if (subject == kNoTerm || triple.subject.kind != last_subject_kind_ ||
-      triple.subject.value != graph_.terms_[subject].value) {
-    subject = intern(triple.subject);
-    last_subject_ = subject;
-    last_subject_kind_ = triple.subject.kind;
+// Descriptions list their properties one after the other: the subject repeats.
+std::uint32_t GraphIndexBuilder::intern_subject(const rdf::RdfTerm& t) {
+  if (last_subject_ == kNoTerm || t.kind != last_subject_kind_ || t.value != graph_.terms_[last_subject_].value) {
+    last_subject_ = intern(t);
+    last_subject_kind_ = t.kind;
   }
+  return last_subject_;
+}
+
+void GraphIndexBuilder::add(const rdf::RdfTriple& triple) {
+  std::uint32_t subject = intern_subject(triple.subject);
   std::uint32_t predicate = intern_recent(triple.predicate);
   std::uint32_t object = intern_recent(triple.object);
   graph_.triples_.push_back(GraphTriple{subject, predicate, object});
+}
+
+void GraphIndexBuilder::add(const rdf::RdfTerm& subject, std::string_view predicate, const rdf::RdfTerm& object) {
+  std::uint32_t s = intern_subject(subject);
+  std::uint32_t p = intern_recent_iri(predicate);
+  std::uint32_t o = intern_recent(object);
+  graph_.triples_.push_back(GraphTriple{s, p, o});
 }
 
 std::uint32_t GraphIndexBuilder::find_iri(std::string_view text) const {
@@ -113,6 +171,7 @@ GraphIndex GraphIndexBuilder::freeze() && {
   TextIds().swap(iri_ids_);
   TextIds().swap(blank_ids_);
   TextIds().swap(literal_ids_);
+  std::vector<std::uint32_t>().swap(numbered_blanks_by_number_);
   GraphIndex& g = graph_;
   const std::size_t n = g.terms_.size();
   g.offsets_.assign(n + 1, 0);

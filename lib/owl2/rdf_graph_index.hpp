@@ -85,7 +85,12 @@ class GraphIndexBuilder {
 
   // Room for about `triples` triples, to spare regrowth when the document's size is known.
   void reserve(std::size_t triples);
+  // Blank nodes labelled `prefix` and then a number written without leading zeros, as a reader numbers the nodes
+  // of its document, are found by that number in a flat table instead of by their text.
+  void number_blank_nodes(std::string_view prefix);
   void add(const rdf::RdfTriple& triple);
+  // The same, from a triple's terms in place; the predicate is an IRI.
+  void add(const rdf::RdfTerm& subject, std::string_view predicate, const rdf::RdfTerm& object);
   // The term of an IRI met so far, or kNoTerm.
   std::uint32_t find_iri(std::string_view text) const;
   // The first IRI met that holds a character no IRI may contain (a space, say), if any.
@@ -102,13 +107,20 @@ class GraphIndexBuilder {
   using TextIds = boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>>;
 
   std::uint32_t intern(const rdf::RdfTerm& t);
+  std::uint32_t intern_subject(const rdf::RdfTerm& t);
   std::uint32_t intern_recent(const rdf::RdfTerm& t);
+  std::uint32_t intern_recent_iri(std::string_view text);
   std::uint32_t intern_iri(std::string_view text);
+  std::uint32_t intern_blank(std::string_view label);
   std::uint32_t intern_in(TextIds& ids, std::string_view text, rdf::TermKind kind);
+  std::uint32_t push_term(std::string_view text, rdf::TermKind kind);
 
   GraphIndex graph_;
   TextIds iri_ids_, blank_ids_, literal_ids_;
   std::array<std::uint32_t, 127> recent_iris_;  // a small direct-mapped cache of recent IRIs
+  std::string blank_prefix_;
+  bool numbered_blanks_ = false;
+  std::vector<std::uint32_t> numbered_blanks_by_number_;  // term by blank-node number, kNoTerm where not met yet
   std::uint32_t last_subject_ = kNoTerm;
   rdf::TermKind last_subject_kind_ = rdf::TermKind::Iri;
   std::string key_buffer_;

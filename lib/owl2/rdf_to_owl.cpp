@@ -1321,7 +1321,11 @@ RdfToOwlMapper::RdfToOwlMapper(IriCache& cache) : state_(std::make_unique<State>
 RdfToOwlMapper::~RdfToOwlMapper() = default;
 
 void RdfToOwlMapper::reserve(std::size_t triples) { state_->builder.reserve(triples); }
+void RdfToOwlMapper::number_blank_nodes(std::string_view prefix) { state_->builder.number_blank_nodes(prefix); }
 void RdfToOwlMapper::add(const rdf::RdfTriple& triple) { state_->builder.add(triple); }
+void RdfToOwlMapper::add(const rdf::RdfTerm& subject, std::string_view predicate, const rdf::RdfTerm& object) {
+  state_->builder.add(subject, predicate, object);
+}
 
 ComponentSet RdfToOwlMapper::finish() {
   GraphIndexBuilder& builder = state_->builder;

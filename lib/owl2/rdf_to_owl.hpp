@@ -3,8 +3,9 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "owl2/component_set.hpp"
 #include "rdf/term.hpp"
@@ -22,7 +23,12 @@ class RdfToOwlMapper {
 
   // Room for about `triples` triples, to spare regrowth when the document's size is known.
   void reserve(std::size_t triples);
+  // Blank nodes labelled `prefix` and a number (as a reader numbers the nodes of its document) are looked up by
+  // that number; any other label still works.
+  void number_blank_nodes(std::string_view prefix);
   void add(const rdf::RdfTriple& triple);
+  // The same, from a triple's terms in place; the predicate is an IRI.
+  void add(const rdf::RdfTerm& subject, std::string_view predicate, const rdf::RdfTerm& object);
   // Maps the collected graph; the mapper is spent afterwards.
   ComponentSet finish();
   // After finish: how many triples gave no component and took part in none (a save does not keep them).

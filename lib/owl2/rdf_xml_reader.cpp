@@ -11,7 +11,11 @@ std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text,
                                                           std::size_t* unused_triples) {
   RdfToOwlMapper mapper(cache);
   mapper.reserve(text.size() / 80);  // RDF/XML of ontologies spends about a hundred bytes on a triple
-  auto parsed = rdf::parse_rdf_xml(text, {}, [&](const rdf::RdfTriple& t) { mapper.add(t); });
+  const rdf::RdfXmlOptions options;
+  mapper.number_blank_nodes(options.blank_node_prefix);
+  auto parsed = rdf::parse_rdf_xml_terms(
+      text, {}, [&](const rdf::RdfTerm& s, std::string_view p, const rdf::RdfTerm& o) { mapper.add(s, p, o); },
+      options);
   if (!parsed) {
     rdf::ParseError& e = parsed.error();
     return std::unexpected(OwlLibraryError::parsing_at(std::move(e.message), e.line, e.column));

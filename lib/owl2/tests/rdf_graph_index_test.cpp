@@ -86,5 +86,45 @@ TEST(GraphIndex, ReportsTheFirstInvalidIri) {
   EXPECT_EQ(*builder.invalid_iri(), "http://example.org/with space");
 }
 
+// Labels a reader numbers itself are found by their number, any other by text: each label is still one term, and
+// two labels are one term only when their texts are equal, whichever way each was found.
+TEST(GraphIndex, NumberedBlankNodesAreOneTermPerLabel) {
+  const std::vector<std::string> labels = {
+      "b0", "b1", "b01", "b1", "b", "bx", "c1", "b999999999", "b0", "b01", "b999999999", "b12", "b-1", "b+1", "b1x",
+  };
+  GraphIndexBuilder builder;
+  builder.number_blank_nodes("b");
+  for (const auto& label : labels) builder.add(RdfTerm::blank(label), "http://example.org/p", ex("o"));
+  // The predicate is an IRI, the same term whichever add() it came through.
+  builder.add({RdfTerm::blank("b1"), ex("p"), RdfTerm::blank("b12")});
+  const GraphIndex graph = std::move(builder).freeze();
+  const auto& got = graph.triples();
+  ASSERT_EQ(got.size(), labels.size() + 1);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(graph.is_blank(got[i].subject)) << labels[i];
+    EXPECT_EQ(graph.term(got[i].subject).value, labels[i]);
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_EQ(got[i].subject == got[j].subject, labels[i] == labels[j]) << labels[i] << " and " << labels[j];
+  }
+  EXPECT_EQ(got.back().subject, got[1].subject);
+  EXPECT_EQ(got.back().object, got[11].subject);
+  EXPECT_EQ(got.back().predicate, got[0].predicate);
+  EXPECT_EQ(graph.edges_of(got[1].subject).size(), 3u);
+}
+
+// A number out of the table's reach when first met, and within it once the document has grown, is still one node.
+TEST(GraphIndex, NumberedBlankNodeMetBeforeAndAfterTheDocumentGrew) {
+  GraphIndexBuilder builder;
+  builder.number_blank_nodes("b");
+  const std::string p = "http://example.org/p";
+  builder.add(RdfTerm::blank("b100000"), p, ex("o"));
+  for (int i = 0; i < 20000; ++i) builder.add(ex("s"), p, RdfTerm::blank("b" + std::to_string(i)));
+  builder.add(RdfTerm::blank("b100000"), p, ex("o2"));
+  const GraphIndex graph = std::move(builder).freeze();
+  const auto& got = graph.triples();
+  EXPECT_EQ(got.front().subject, got.back().subject);
+  EXPECT_EQ(graph.edges_of(got.front().subject).size(), 2u);
+}
+
 }  // namespace
 }  // namespace owl2

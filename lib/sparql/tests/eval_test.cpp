@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rdf/ntriples.hpp"
+#include "rdf/rdfxml_parser.hpp"
 #include "sparql/sparql.hpp"
 
 namespace {
@@ -427,6 +428,39 @@ TEST(SparqlLoadRdfXml, BlankNodesOfTwoDocumentsNeverMerge) {
 
   auto bad = sparql::load_rdf_xml_into_store(**store, "<rdf:RDF");
   EXPECT_FALSE(bad);
+}
+
+// IRIs of one length that differ only in their first letters, as subjects, predicates and objects in turn: the
+// store holds exactly the triples the document states, each term under its own id.
+TEST(SparqlLoadRdfXml, HoldsExactlyTheDocumentsTriples) {
+  std::vector<std::string> names = {"abc", "xbc", "ybc", "acb", "xcb", "ycb"};
+  std::string doc = R"(<?xml version="1.0"?>
+<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:x="http://x/">
+)";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    doc += "  <rdf:Description rdf:about=\"http://x/" + names[i] + "\">\n";
+    for (std::size_t j = 0; j < names.size(); ++j)
+      doc += "    <x:" + names[j] + " rdf:resource=\"http://x/" + names[(i + j) % names.size()] + "\"/>\n";
+    doc += "    <x:abc rdf:nodeID=\"n" + std::to_string(i % 2) + "\"/>\n    <x:ycb>" + names[i] + "</x:ycb>\n";
+    doc += "  </rdf:Description>\n";
+  }
+  doc += "</rdf:RDF>\n";
+  auto parsed = rdf::parse_rdf_xml_triples(doc, "");
+  ASSERT_TRUE(parsed);
+  auto store = sparql::new_memory_store();
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(sparql::load_rdf_xml_into_store(**store, doc));
+  // Blank labels differ between the two readings; the rest of each triple is compared as it stands.
+  auto shape = [](rdf::RdfTriple t) {
+    if (t.object.is_blank()) t.object.value = "blank";
+    return t;
+  };
+  std::set<rdf::RdfTriple> expected, got;
+  for (const auto& t : *parsed) expected.insert(shape(t));
+  for (const auto& t : (**store).triples()) got.insert(shape(t));
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ((**store).size(), parsed->size());
+  EXPECT_EQ((**store).term_count(), names.size() + names.size() + 2);  // the IRIs, the literals, two nodes
 }
 
 }  // namespace

@@ -114,9 +114,9 @@ void reserve_term_maps(SaturationState& s, std::uint32_t terms) {
   s.propagations.reserve_ids(terms);
 }
 
-// Items a few places below the top of the stack were mostly pushed together with the top one and come up soon, so
-// their memory is requested ahead: far ahead the subsumer set's header and the trigger offset, nearer the slot and
-// the trigger run that these lead to. Nothing is reordered.
+// Items a few places below the top of the running context's stack were mostly pushed together with the top one and
+// come up soon, so their memory is requested ahead: far ahead the subsumer set's header and the trigger offset,
+// nearer the slot and the trigger run that these lead to. Nothing is reordered.
 constexpr std::size_t far_ahead = 6;
 constexpr std::size_t near_ahead = 3;
 
@@ -134,27 +134,33 @@ void prefetch_near(const RuleContext& ctx, const WorkItem& item) {
   }
 }
 
+// Runs one context after another, each to the end of its stack.
 void drain(const RuleContext& ctx) {
-  WorkStack& stack = ctx.stack;
-  while (!stack.empty()) {
-    const std::size_t n = stack.size();
-    if (n > far_ahead) prefetch_far(ctx, stack[n - 1 - far_ahead]);
-    if (n > near_ahead) prefetch_near(ctx, stack[n - 1 - near_ahead]);
-    const WorkItem item = stack.back();
-    stack.pop_back();
-    switch (item.kind) {
-      case WorkKind::NewConcept:
-        apply_new_concept(ctx, item.a);
-        break;
-      case WorkKind::Subsumption:
-        apply_subsumption(ctx, item.a, item.b);
-        break;
-      case WorkKind::DerivedSubsumption:
-        apply_derived_subsumption(ctx, item.a, item.b);
-        break;
-      case WorkKind::Edge:
-        apply_edge(ctx, item.a, item.b, item.c);
-        break;
+  WorkStack& stack = ctx.work.stack();
+  while (ctx.work.next_context()) {
+    while (!stack.empty()) {
+      const std::size_t n = stack.size();
+      if (n > far_ahead) prefetch_far(ctx, stack[n - 1 - far_ahead]);
+      if (n > near_ahead) prefetch_near(ctx, stack[n - 1 - near_ahead]);
+      const WorkItem item = stack.back();
+      stack.pop_back();
+      switch (item.kind) {
+        case WorkKind::NewConcept:
+          apply_new_concept(ctx, item.a);
+          break;
+        case WorkKind::Subsumption:
+          apply_subsumption(ctx, item.a, item.b);
+          break;
+        case WorkKind::DerivedSubsumption:
+          apply_derived_subsumption(ctx, item.a, item.b);
+          break;
+        case WorkKind::Edge:
+          apply_edge(ctx, item.a, item.b, item.c);
+          break;
+        case WorkKind::BackwardEdge:
+          apply_backward_edge(ctx, item.a, item.b, item.c);
+          break;
+      }
     }
   }
 }
@@ -199,7 +205,11 @@ SaturationState saturate(SaturationState state, const PairSet& told) {
   for (const auto& [a, above] : state.subsumers) unsatisfiable[a] = above.contains(state.bottom) ? 1 : 0;
   PooledVector<std::uint8_t> initialized(term_count, 0);
   for (std::uint32_t c : state.initialized_terms) initialized[c] = 1;
-  drain(RuleContext{state, stack, unsatisfiable, initialized, fillers, triggers, super_roles, compositions});
+  // The set-up's items, in the order it pushed them, become the contexts' first items.
+  WorkQueues work(term_count);
+  for (const WorkItem& item : stack) work.push(item);
+  stack = WorkStack{};
+  drain(RuleContext{state, work, unsatisfiable, initialized, fillers, triggers, super_roles, compositions});
   return state;
 }
 

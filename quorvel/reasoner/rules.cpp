@@ -57,19 +57,11 @@ struct LoopSources {
   bool operator()(std::uint32_t r, std::uint32_t s) const { return ctx.super_roles.contains(r, s); }
 };
 
-// The subsumer set of a, created when there is none. Nearly every term gathers dozens of subsumers, so a set starts
-// at the capacity that 42 keys need; since every set starts so, the layout is still a function of the contents.
-IdSet& subsumer_set(SaturationState& state, std::uint32_t a) {
-  IdSet& set = state.subsumers.entry(a);
-  if (set.empty()) set.presize(42);
-  return set;
-}
-
 // Records a ⊑ b and returns b's entry in the trigger index, or nothing when the pair was already recorded (b's entry
 // is read only for a new pair).
 std::optional<TermTriggers> record(const RuleContext& ctx, std::uint32_t a, std::uint32_t b) {
   SaturationState& state = ctx.state;
-  WorkQueues& work = ctx.work;
+  WorkQueues& work = *ctx.work;
   IdSet& above_a = subsumer_set(state, a);
   if (a == state.bottom) {
     if (!state.nothing_subsumers.insert(b)) return std::nullopt;
@@ -107,7 +99,7 @@ std::optional<TermTriggers> record(const RuleContext& ctx, std::uint32_t a, std:
   }
   if (!lists.existentials.empty() && ctx.fillers[a] != 0) {
     const LoopSources below{ctx};
-    auto& props = state.propagations.entry(a);
+    auto& props = state.propagations.claim(a);
     for (const Trigger& e : lists.existentials) {
       append(props, IdPair{e.key, e.term});
       propagate_one(a, e.term, e.key, state, work, below);
@@ -117,6 +109,12 @@ std::optional<TermTriggers> record(const RuleContext& ctx, std::uint32_t a, std:
 }
 
 }  // namespace
+
+IdSet& subsumer_set(SaturationState& state, std::uint32_t a) {
+  IdSet& set = state.subsumers.claim(a);
+  if (set.empty()) set.presize(42);
+  return set;
+}
 
 bool add_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b) {
   return !record(ctx, a, b).has_value();
@@ -162,11 +160,10 @@ void propagate_existentials(std::span<const IdPair> pairs, SaturationState& stat
 void apply_new_concept(const RuleContext& ctx, std::uint32_t c) {
   SaturationState& s = ctx.state;
   if (ctx.initialized[c] != 0) return;
+  // initialized_terms and the subsumers of owl:Nothing take c when the work ends: both belong to other contexts.
   ctx.initialized[c] = 1;
-  s.initialized_terms.insert(c);
-  subsumer_set(s, s.bottom).insert(c);
-  push(ctx.work, WorkKind::Subsumption, c, c);
-  push(ctx.work, WorkKind::Subsumption, c, s.top);
+  push(*ctx.work, WorkKind::Subsumption, c, c);
+  push(*ctx.work, WorkKind::Subsumption, c, s.top);
 }
 
 void apply_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b) {
@@ -174,10 +171,10 @@ void apply_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b)
   if (!t) return;
   const TermShape& shape = t->shape;
   if (shape.kind == TermShape::Existential) {
-    push(ctx.work, WorkKind::Edge, a, shape.x, shape.y);
+    push(*ctx.work, WorkKind::Edge, a, shape.x, shape.y);
   } else if (shape.kind == TermShape::Conjunction) {
-    push(ctx.work, WorkKind::Subsumption, a, shape.x);
-    push(ctx.work, WorkKind::Subsumption, a, shape.y);
+    push(*ctx.work, WorkKind::Subsumption, a, shape.x);
+    push(*ctx.work, WorkKind::Subsumption, a, shape.y);
   }
 }
 
@@ -187,23 +184,23 @@ void apply_derived_subsumption(const RuleContext& ctx, std::uint32_t a, std::uin
 
 void apply_edge(const RuleContext& ctx, std::uint32_t a, std::uint32_t r, std::uint32_t c) {
   SaturationState& s = ctx.state;
-  if (!s.edges_by_subject.entry(a).insert({r, c})) return;
+  if (!s.edges_by_subject.claim(a).insert({r, c})) return;
   // Chains, the new edge second: z -r1-> a -r-> c.
   const CompositionIndex& compositions = ctx.compositions;
   if (compositions.any_second(r)) {
     if (const auto* in = s.edges_by_target.find(a)) {
       for (const RoleLink& prev : *in) {
-        for (std::uint32_t sr : compositions.find(prev.role, r)) push(ctx.work, WorkKind::Edge, prev.term, sr, c);
+        for (std::uint32_t sr : compositions.find(prev.role, r)) push(*ctx.work, WorkKind::Edge, prev.term, sr, c);
       }
     }
   }
-  push(ctx.work, WorkKind::BackwardEdge, c, r, a);
+  push(*ctx.work, WorkKind::BackwardEdge, c, r, a);
 }
 
 void apply_backward_edge(const RuleContext& ctx, std::uint32_t c, std::uint32_t r, std::uint32_t a) {
   SaturationState& s = ctx.state;
-  WorkQueues& work = ctx.work;
-  append(s.edges_by_target.entry(c), RoleLink{r, a});
+  WorkQueues& work = *ctx.work;
+  append(s.edges_by_target.claim(c), RoleLink{r, a});
 
   if (ctx.unsatisfiable[c] != 0) push(work, WorkKind::Subsumption, a, s.bottom);
 

@@ -68,7 +68,7 @@ class CompositionIndex {
 
 struct RuleContext {
   SaturationState& state;
-  WorkQueues& work;
+  WorkQueues* work;  // the calling thread's side of the work queues
   // A flag per term: its subsumers hold owl:Nothing.
   PooledVector<std::uint8_t>& unsatisfiable;
   // A flag per term: it is in initialized_terms (read where a NewConcept item would be pushed).
@@ -79,6 +79,11 @@ struct RuleContext {
   const RoleMatrix& super_roles;
   const CompositionIndex& compositions;
 };
+
+// The subsumer set of a, created when there is none, within the room the map has made for the table's terms.
+// Nearly every term gathers dozens of subsumers, so a set starts at the capacity that 42 keys need; since every set
+// starts so, the layout is still a function of the contents.
+IdSet& subsumer_set(SaturationState& state, std::uint32_t a);
 
 // Records a ⊑ b in `subsumers` and pushes its consequences; true when the pair was already recorded (then nothing
 // changes). No reverse map is kept, which keeps the loop's memory traffic on the subsumer's own set.

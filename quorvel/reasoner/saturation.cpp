@@ -1,5 +1,7 @@
 #include "quorvel/reasoner/saturation.hpp"
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "quorvel/reasoner/role_tables.hpp"
@@ -136,8 +138,8 @@ void prefetch_near(const RuleContext& ctx, const WorkItem& item) {
 
 // Runs one context after another, each to the end of its stack.
 void drain(const RuleContext& ctx) {
-  WorkStack& stack = ctx.work.stack();
-  while (ctx.work.next_context()) {
+  WorkStack& stack = ctx.work->stack();
+  while (ctx.work->next_context()) {
     while (!stack.empty()) {
       const std::size_t n = stack.size();
       if (n > far_ahead) prefetch_far(ctx, stack[n - 1 - far_ahead]);
@@ -165,9 +167,36 @@ void drain(const RuleContext& ctx) {
   }
 }
 
+
+// The threads for a saturation: as asked, or from the hardware for an input with enough told pairs to pay for them.
+std::uint32_t thread_count(SaturationOptions options, std::size_t told_pairs) {
+  if (options.threads != 0) return options.threads;
+  constexpr std::size_t pairs_per_thread = 20000;
+  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<std::uint32_t>(std::clamp<std::size_t>(told_pairs / pairs_per_thread, 1, hardware));
+}
+
+// Runs the work loop on `threads` threads, this one among them.
+void run_rules(const RuleContext& setup, ContextInboxes& inboxes, WorkQueues& own, std::uint32_t threads) {
+  auto run = [&](WorkQueues& work) {
+    RuleContext ctx = setup;
+    ctx.work = &work;
+    drain(ctx);
+  };
+  std::vector<std::jthread> others;
+  others.reserve(threads - 1);
+  for (std::uint32_t i = 1; i < threads; ++i) {
+    others.emplace_back([&] {
+      WorkQueues work(inboxes);
+      run(work);
+    });
+  }
+  run(own);
+}
+
 }  // namespace
 
-SaturationState saturate(SaturationState state, const PairSet& told) {
+SaturationState saturate(SaturationState state, const PairSet& told, SaturationOptions options) {
   const SymbolTable& table = state.symbols;
   const std::uint32_t term_count = table.terms.size();
   reserve_term_maps(state, term_count);
@@ -206,10 +235,22 @@ SaturationState saturate(SaturationState state, const PairSet& told) {
   PooledVector<std::uint8_t> initialized(term_count, 0);
   for (std::uint32_t c : state.initialized_terms) initialized[c] = 1;
   // The set-up's items, in the order it pushed them, become the contexts' first items.
-  WorkQueues work(term_count);
-  for (const WorkItem& item : stack) work.push(item);
+  const std::uint32_t threads = thread_count(options, told_list.size());
+  ContextInboxes inboxes(term_count, threads);
+  WorkQueues own(inboxes);
+  for (const WorkItem& item : stack) own.push(item);
   stack = WorkStack{};
-  drain(RuleContext{state, work, unsatisfiable, initialized, fillers, triggers, super_roles, compositions});
+  const RuleContext setup{state, &own, unsatisfiable, initialized, fillers, triggers, super_roles, compositions};
+  run_rules(setup, inboxes, own, threads);
+
+  // The terms first initialised now; owl:Nothing lies below each of them.
+  for (std::uint32_t c = 0; c < term_count; ++c) {
+    if (initialized[c] != 0 && state.initialized_terms.insert(c)) subsumer_set(state, state.bottom).insert(c);
+  }
+  state.subsumers.recount();
+  state.edges_by_subject.recount();
+  state.edges_by_target.recount();
+  state.propagations.recount();
   return state;
 }
 
@@ -238,14 +279,14 @@ IdLists subsumees_of(const SaturationState& s) {
   return IdLists(std::move(start), std::move(below));
 }
 
-SaturationState run_saturation(const TranslatedAxioms& axioms) {
+SaturationState run_saturation(const TranslatedAxioms& axioms, SaturationOptions options) {
   SaturationState state;
   state.symbols = copy_symbol_table(axioms.symbols);
   RoleTables roles = build_role_tables(axioms);
   state.super_roles = std::move(roles.super_roles);
   state.role_compositions = std::move(roles.role_compositions);
   state.subsumers.entry(state.top);
-  return saturate(std::move(state), axioms.subclass_pairs);
+  return saturate(std::move(state), axioms.subclass_pairs, options);
 }
 
 }  // namespace quorvel

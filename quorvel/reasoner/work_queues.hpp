@@ -1,16 +1,22 @@
-// WorkQueues: the saturation's to-do lists, one per context.
+// The saturation's to-do lists, one per context, shared by the threads that run contexts.
 //
 // A context is the term whose data an item's rule reads and writes, always the item's field `a`: the sub term of a
 // subsumption, the subject of an edge's forward half, the target of its backward half, the term of a NewConcept
-// item. One context runs at a time and runs to the end: its items are moved onto one stack, taken last in, first
-// out, and the items that its rules push for the same context go on that stack too, so the context's subsumer set
-// and edges stay in cache while it runs. Items for other contexts wait at the end of their context's inbox; a
-// context whose inbox was empty joins the end of the pending list. Every order here follows from the order of the
-// pushes alone.
+// item. A context runs on one thread at a time and runs to the end: its items are moved onto that thread's stack,
+// taken last in, first out, and the items that its rules push for the same context go on that stack too, so the
+// context's subsumer set and edges stay in cache while it runs. Items for other contexts wait at the end of their
+// context's inbox; a context whose inbox was empty, and that is not running, joins the end of the pending list.
+// With one thread every order here follows from the order of the pushes alone and nothing is locked.
+//
+//   ContextInboxes inboxes(terms, threads);   // then, on each thread:
+//   WorkQueues work(inboxes);  while (work.next_context()) { take items from work.stack(), push new ones }
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "quorvel/model/slot_pool.hpp"
@@ -18,22 +24,90 @@
 
 namespace quorvel {
 
+namespace detail {
+
+// A piece of one inbox; the blocks of an inbox are chained from its oldest to its newest.
+struct InboxBlock {
+  static constexpr std::uint32_t capacity = 7;
+  WorkItem items[capacity];
+  InboxBlock* next = nullptr;
+  std::uint32_t count = 0;
+};
+
+// One thread's blocks: carved from chunks that live as long as the pool, reused through a free list. A block may
+// come back to another thread's pool.
+class BlockPool {
+ public:
+  InboxBlock* take();
+  void give(InboxBlock* b) {
+    b->next = free_;
+    free_ = b;
+  }
+
+ private:
+  static constexpr std::uint32_t chunk_blocks = 4096;
+  std::vector<std::unique_ptr<InboxBlock[]>> chunks_;
+  std::uint32_t used_in_chunk_ = chunk_blocks;
+  InboxBlock* free_ = nullptr;
+};
+
+}  // namespace detail
+
+class ContextInboxes {
+ public:
+  // For contexts (term ids) below `contexts`, run by `threads` threads (at least one).
+  ContextInboxes(std::uint32_t contexts, std::uint32_t threads);
+
+ private:
+  friend class WorkQueues;
+  static constexpr std::uint32_t none = ~std::uint32_t{0};
+  // A context is idle (its inbox empty, or about to be pending), pending (in the pending list) or running.
+  enum Status : std::uint8_t { idle, pending, running };
+  struct Inbox {
+    detail::InboxBlock* head = nullptr;
+    detail::InboxBlock* tail = nullptr;
+  };
+  static constexpr std::uint32_t lock_stripes = 1u << 14;
+
+  void post(const WorkItem& item, detail::BlockPool& pool);
+  // Moves the context's inbox onto `stack` (oldest on top); false when it is empty, and then the context is idle.
+  bool take(std::uint32_t context, WorkStack& stack, detail::BlockPool& pool);
+  // The next pending context, marked running, or none once no context is pending or running anywhere.
+  std::uint32_t next_pending();
+  // The calling thread has ended its context.
+  void ended();
+  void lock(std::uint32_t context);
+  void unlock(std::uint32_t context);
+
+  const bool shared_;  // more than one thread
+  PooledVector<Inbox> inboxes_;
+  PooledVector<std::uint8_t> status_;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> locks_;  // by context, striped
+
+  std::mutex pending_mutex_;
+  std::condition_variable pending_ready_;
+  PooledVector<std::uint32_t> pending_;  // from pending_head_ on
+  std::size_t pending_head_ = 0;
+  std::uint32_t busy_ = 0;  // threads running a context
+  bool finished_ = false;
+};
+
+// One thread's side: the context it runs and its stack.
 class WorkQueues {
  public:
-  // For contexts (term ids) below `contexts`.
-  explicit WorkQueues(std::uint32_t contexts);
+  explicit WorkQueues(ContextInboxes& inboxes) : inboxes_(inboxes) { stack_.reserve(4096); }
 
   // Files an item: onto the running context's stack when the item is its own, else into its context's inbox.
   void push(const WorkItem& item) {
     if (item.a == running_) {
       stack_.push_back(item);
     } else {
-      post(item);
+      inboxes_.post(item, pool_);
     }
   }
 
-  // Ends the running context (its stack must be empty) and starts the next pending one: its inbox becomes the
-  // stack, the item posted first on top. False when no context is pending; then nothing runs.
+  // Ends the running context (its stack must be empty; items posted to it meanwhile are taken first) and starts
+  // the next: its inbox becomes the stack, the item posted first on top. False when all work is done.
   bool next_context();
 
   // The running context's stack; the caller takes items from its end.
@@ -41,35 +115,10 @@ class WorkQueues {
   std::uint32_t running() const { return running_; }
 
  private:
-  static constexpr std::uint32_t none = ~std::uint32_t{0};
-  static constexpr std::uint32_t block_items = 7;
-  // A piece of one inbox; the blocks of an inbox are chained from its oldest to its newest.
-  struct Block {
-    WorkItem items[block_items];
-    std::uint32_t next = none;
-    std::uint32_t count = 0;
-  };
-  struct Inbox {
-    std::uint32_t head = none;
-    std::uint32_t tail = none;
-  };
-
-  // Blocks live in chunks that never move, so that a growing pool copies nothing.
-  static constexpr std::uint32_t chunk_shift = 12;
-  static constexpr std::uint32_t chunk_blocks = std::uint32_t{1} << chunk_shift;
-
-  void post(const WorkItem& item);
-  std::uint32_t new_block();
-  Block& block(std::uint32_t b) { return chunks_[b >> chunk_shift][b & (chunk_blocks - 1)]; }
-
-  std::vector<std::unique_ptr<Block[]>> chunks_;
-  std::uint32_t used_blocks_ = 0;
-  std::uint32_t free_blocks_ = none;  // chained through Block::next
-  PooledVector<Inbox> inboxes_;
-  PooledVector<std::uint32_t> pending_;  // contexts with a non-empty inbox, from pending_head_ on
-  std::size_t pending_head_ = 0;
+  ContextInboxes& inboxes_;
+  detail::BlockPool pool_;
   WorkStack stack_;
-  std::uint32_t running_ = none;
+  std::uint32_t running_ = ContextInboxes::none;
 };
 
 }  // namespace quorvel

@@ -23,10 +23,10 @@ struct Classified {
   SaturationState state;
 };
 
-Classified classify(std::string_view text) {
+Classified classify(std::string_view text, std::uint32_t threads = 0) {
   owl2::IriCache cache;
   TranslatedAxioms axioms = translate_component_set(parse_mini(text, cache));
-  SaturationState state = run_saturation(axioms);
+  SaturationState state = run_saturation(axioms, {.threads = threads});
   return {std::move(axioms), std::move(state)};
 }
 
@@ -57,10 +57,14 @@ void PrintTo(const SubsumerCase& c, std::ostream* os) { *os << c.name; }
 
 class Subsumers : public ::testing::TestWithParam<SubsumerCase> {};
 
+// On one thread and on several, where the contexts may run in any order.
 TEST_P(Subsumers, AreDerived) {
   const auto& c = GetParam();
-  const auto r = classify(c.ontology);
-  EXPECT_THAT(shown(r.state, id_of(r.state.symbols, c.cls)), UnorderedElementsAreArray(c.expected)) << c.ontology;
+  for (std::uint32_t threads : {1u, 4u}) {
+    const auto r = classify(c.ontology, threads);
+    EXPECT_THAT(shown(r.state, id_of(r.state.symbols, c.cls)), UnorderedElementsAreArray(c.expected))
+        << c.ontology << " on " << threads << " threads";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

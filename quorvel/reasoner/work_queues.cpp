@@ -1,5 +1,7 @@
 #include "quorvel/reasoner/work_queues.hpp"
 
+#include <thread>
+
 namespace quorvel {
 
 namespace detail {
@@ -23,41 +25,37 @@ InboxBlock* BlockPool::take() {
 }  // namespace detail
 
 ContextInboxes::ContextInboxes(std::uint32_t contexts, std::uint32_t threads)
-    : shared_(threads > 1), inboxes_(contexts), status_(contexts, idle) {
-  if (shared_) {
-    locks_ = std::make_unique<std::atomic<std::uint8_t>[]>(lock_stripes);
-    for (std::uint32_t i = 0; i < lock_stripes; ++i) locks_[i].store(0, std::memory_order_relaxed);
-  }
-}
+    : shared_(threads > 1), inboxes_(contexts) {}
 
-void ContextInboxes::lock(std::uint32_t context) {
-  if (!shared_) return;
-  std::atomic<std::uint8_t>& l = locks_[context & (lock_stripes - 1)];
-  while (l.exchange(1, std::memory_order_acquire) != 0) {
-    while (l.load(std::memory_order_relaxed) != 0) {
+std::uint32_t ContextInboxes::lock(Inbox& inbox) {
+  if (!shared_) return inbox.word.load(std::memory_order_relaxed);
+  for (std::uint32_t spins = 0;; ++spins) {
+    std::uint32_t word = inbox.word.load(std::memory_order_relaxed);
+    if ((word & locked) == 0 &&
+        inbox.word.compare_exchange_weak(word, word | locked, std::memory_order_acquire, std::memory_order_relaxed)) {
+      return word;
     }
+    // The holder may have lost its core on a busy machine.
+    if (spins >= 64) std::this_thread::yield();
   }
 }
 
-void ContextInboxes::unlock(std::uint32_t context) {
-  if (shared_) locks_[context & (lock_stripes - 1)].store(0, std::memory_order_release);
+void ContextInboxes::unlock(Inbox& inbox, std::uint32_t status) {
+  inbox.word.store(status, shared_ ? std::memory_order_release : std::memory_order_relaxed);
 }
 
 void ContextInboxes::post(const WorkItem& item, detail::BlockPool& pool) {
   const std::uint32_t context = item.a;
-  lock(context);
   Inbox& inbox = inboxes_[context];
-  if (inbox.tail == nullptr) {
-    inbox.head = inbox.tail = pool.take();
-  } else if (inbox.tail->count == detail::InboxBlock::capacity) {
-    inbox.tail->next = pool.take();
-    inbox.tail = inbox.tail->next;
+  const std::uint32_t status = lock(inbox) & status_bits;
+  if (inbox.newest == nullptr || inbox.newest->count == detail::InboxBlock::capacity) {
+    detail::InboxBlock* b = pool.take();
+    b->next = inbox.newest;
+    inbox.newest = b;
   }
-  inbox.tail->items[inbox.tail->count++] = item;
-  const bool wake = status_[context] == idle;
-  if (wake) status_[context] = pending;
-  unlock(context);
-  if (!wake) return;
+  inbox.newest->items[inbox.newest->count++] = item;
+  unlock(inbox, status == idle ? pending : status);
+  if (status != idle) return;
   if (!shared_) {
     pending_.push_back(context);
     return;
@@ -70,23 +68,18 @@ void ContextInboxes::post(const WorkItem& item, detail::BlockPool& pool) {
 }
 
 bool ContextInboxes::take(std::uint32_t context, WorkStack& stack, detail::BlockPool& pool) {
-  lock(context);
   Inbox& inbox = inboxes_[context];
-  detail::InboxBlock* first = inbox.head;
-  inbox = Inbox{};
-  status_[context] = first != nullptr ? running : idle;
-  unlock(context);
-  if (first == nullptr) return false;
-  std::size_t count = 0;
-  for (const detail::InboxBlock* b = first; b != nullptr; b = b->next) count += b->count;
+  lock(inbox);
+  detail::InboxBlock* b = inbox.newest;
+  inbox.newest = nullptr;
+  unlock(inbox, b != nullptr ? running : idle);
+  if (b == nullptr) return false;
   // Newest at the bottom, oldest on top.
-  stack.resize(count);
-  std::size_t at = count;
-  for (detail::InboxBlock* b = first; b != nullptr;) {
-    for (std::uint32_t i = 0; i < b->count; ++i) stack[--at] = b->items[i];
-    detail::InboxBlock* next = b->next;
+  while (b != nullptr) {
+    for (std::uint32_t i = b->count; i-- > 0;) stack.push_back(b->items[i]);
+    detail::InboxBlock* older = b->next;
     pool.give(b);
-    b = next;
+    b = older;
   }
   return true;
 }

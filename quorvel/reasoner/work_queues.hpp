@@ -61,13 +61,15 @@ class ContextInboxes {
  private:
   friend class WorkQueues;
   static constexpr std::uint32_t none = ~std::uint32_t{0};
-  // A context is idle (its inbox empty, or about to be pending), pending (in the pending list) or running.
-  enum Status : std::uint8_t { idle, pending, running };
+  // A context is idle (its inbox empty, or about to be pending), pending (in the pending list) or running. The
+  // status shares a word with the bit that locks the inbox, and the word sits beside the inbox, so that posting an
+  // item touches one line there and one in the newest block.
+  static constexpr std::uint32_t idle = 0, pending = 1, running = 2, status_bits = 3, locked = 4;
+  // The inbox's blocks are chained from the newest to the oldest.
   struct Inbox {
-    detail::InboxBlock* head = nullptr;
-    detail::InboxBlock* tail = nullptr;
+    detail::InboxBlock* newest = nullptr;
+    std::atomic<std::uint32_t> word{idle};
   };
-  static constexpr std::uint32_t lock_stripes = 1u << 14;
 
   void post(const WorkItem& item, detail::BlockPool& pool);
   // Moves the context's inbox onto `stack` (oldest on top); false when it is empty, and then the context is idle.
@@ -76,13 +78,12 @@ class ContextInboxes {
   std::uint32_t next_pending();
   // The calling thread has ended its context.
   void ended();
-  void lock(std::uint32_t context);
-  void unlock(std::uint32_t context);
+  // The inbox's word with the lock bit taken (with one thread, just the word); `unlock` stores the new status.
+  std::uint32_t lock(Inbox& inbox);
+  void unlock(Inbox& inbox, std::uint32_t status);
 
   const bool shared_;  // more than one thread
   PooledVector<Inbox> inboxes_;
-  PooledVector<std::uint8_t> status_;
-  std::unique_ptr<std::atomic<std::uint8_t>[]> locks_;  // by context, striped
 
   std::mutex pending_mutex_;
   std::condition_variable pending_ready_;

@@ -186,8 +186,8 @@ void run_rules(const RuleContext& setup, ContextInboxes& inboxes, WorkQueues& ow
   std::vector<std::jthread> others;
   others.reserve(threads - 1);
   for (std::uint32_t i = 1; i < threads; ++i) {
-    others.emplace_back([&] {
-      WorkQueues work(inboxes);
+    others.emplace_back([&, i] {
+      WorkQueues work(inboxes, i);
       run(work);
     });
   }

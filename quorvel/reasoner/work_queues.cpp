@@ -1,5 +1,6 @@
 #include "quorvel/reasoner/work_queues.hpp"
 
+#include <algorithm>
 #include <thread>
 
 namespace quorvel {
@@ -25,7 +26,10 @@ InboxBlock* BlockPool::take() {
 }  // namespace detail
 
 ContextInboxes::ContextInboxes(std::uint32_t contexts, std::uint32_t threads)
-    : shared_(threads > 1), inboxes_(contexts) {}
+    : shared_(threads > 1),
+      inboxes_(contexts),
+      lane_count_(std::max(threads, 1u)),
+      lanes_(std::make_unique<Lane[]>(lane_count_)) {}
 
 std::uint32_t ContextInboxes::lock(Inbox& inbox) {
   if (!shared_) return inbox.word.load(std::memory_order_relaxed);
@@ -55,16 +59,21 @@ void ContextInboxes::post(const WorkItem& item, detail::BlockPool& pool) {
   }
   inbox.newest->items[inbox.newest->count++] = item;
   unlock(inbox, status == idle ? pending : status);
-  if (status != idle) return;
+  if (status == idle) make_pending(context);
+}
+
+void ContextInboxes::make_pending(std::uint32_t context) {
+  Lane& lane = lanes_[lane_of(context)];
   if (!shared_) {
-    pending_.push_back(context);
+    lane.pending.push_back(context);
     return;
   }
+  active_.fetch_add(1, std::memory_order_relaxed);
   {
-    const std::lock_guard guard(pending_mutex_);
-    pending_.push_back(context);
+    const std::lock_guard guard(lane.mutex);
+    lane.pending.push_back(context);
   }
-  pending_ready_.notify_one();
+  lane.ready.notify_one();
 }
 
 bool ContextInboxes::take(std::uint32_t context, WorkStack& stack, detail::BlockPool& pool) {
@@ -84,40 +93,34 @@ bool ContextInboxes::take(std::uint32_t context, WorkStack& stack, detail::Block
   return true;
 }
 
-std::uint32_t ContextInboxes::next_pending() {
+std::uint32_t ContextInboxes::next_pending(std::uint32_t lane_index) {
+  Lane& lane = lanes_[lane_index];
   auto pop = [&] {
-    const std::uint32_t context = pending_[pending_head_++];
+    const std::uint32_t context = lane.pending[lane.head++];
     // The list only grows at its end; what was taken is dropped once it is the larger half.
-    if (pending_head_ >= 4096 && pending_head_ * 2 >= pending_.size()) {
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pending_head_));
-      pending_head_ = 0;
+    if (lane.head >= 4096 && lane.head * 2 >= lane.pending.size()) {
+      lane.pending.erase(lane.pending.begin(), lane.pending.begin() + static_cast<std::ptrdiff_t>(lane.head));
+      lane.head = 0;
     }
     return context;
   };
-  if (!shared_) return pending_head_ == pending_.size() ? none : pop();
-  std::unique_lock guard(pending_mutex_);
+  if (!shared_) return lane.head == lane.pending.size() ? none : pop();
+  std::unique_lock guard(lane.mutex);
   for (;;) {
-    if (pending_head_ < pending_.size()) {
-      ++busy_;
-      return pop();
-    }
-    if (finished_) return none;
-    if (busy_ == 0) {
-      finished_ = true;
-      pending_ready_.notify_all();
-      return none;
-    }
-    pending_ready_.wait(guard);
+    if (lane.head < lane.pending.size()) return pop();
+    // Once no context is active, none can become pending again (only running contexts post).
+    if (finished_.load(std::memory_order_acquire) || active_.load(std::memory_order_acquire) == 0) return none;
+    lane.ready.wait(guard);
   }
 }
 
 void ContextInboxes::ended() {
-  if (!shared_) return;
-  const std::lock_guard guard(pending_mutex_);
-  --busy_;
-  if (busy_ == 0 && pending_head_ == pending_.size()) {
-    finished_ = true;
-    pending_ready_.notify_all();
+  if (!shared_ || active_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // The last active context has ended: nothing can become pending any more.
+  finished_.store(true, std::memory_order_release);
+  for (std::uint32_t i = 0; i < lane_count_; ++i) {
+    { const std::lock_guard guard(lanes_[i].mutex); }
+    lanes_[i].ready.notify_all();
   }
 }
 
@@ -129,7 +132,7 @@ bool WorkQueues::next_context() {
     running_ = ContextInboxes::none;
   }
   for (;;) {
-    const std::uint32_t context = inboxes_.next_pending();
+    const std::uint32_t context = inboxes_.next_pending(lane_);
     if (context == ContextInboxes::none) return false;
     running_ = context;
     if (inboxes_.take(context, stack_, pool_)) return true;

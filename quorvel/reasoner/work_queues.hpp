@@ -74,9 +74,9 @@ class ContextInboxes {
   void post(const WorkItem& item, detail::BlockPool& pool);
   // Moves the context's inbox onto `stack` (oldest on top); false when it is empty, and then the context is idle.
   bool take(std::uint32_t context, WorkStack& stack, detail::BlockPool& pool);
-  // The next pending context, marked running, or none once no context is pending or running anywhere.
-  std::uint32_t next_pending();
-  // The calling thread has ended its context.
+  // The next pending context of the lane, or none once no context is pending or running anywhere.
+  std::uint32_t next_pending(std::uint32_t lane);
+  // A context has ended with its inbox empty.
   void ended();
   // The inbox's word with the lock bit taken (with one thread, just the word); `unlock` stores the new status.
   std::uint32_t lock(Inbox& inbox);
@@ -85,18 +85,34 @@ class ContextInboxes {
   const bool shared_;  // more than one thread
   PooledVector<Inbox> inboxes_;
 
-  std::mutex pending_mutex_;
-  std::condition_variable pending_ready_;
-  PooledVector<std::uint32_t> pending_;  // from pending_head_ on
-  std::size_t pending_head_ = 0;
-  std::uint32_t busy_ = 0;  // threads running a context
-  bool finished_ = false;
+  // One thread's pending contexts, from `head` on.
+  struct alignas(64) Lane {
+    std::mutex mutex;
+    std::condition_variable ready;
+    PooledVector<std::uint32_t> pending;
+    std::size_t head = 0;
+  };
+  void make_pending(std::uint32_t context);
+  // Scattered by a multiplicative hash: the translation interns terms in patterns (a class, then its
+  // restrictions), which plain residues would split unevenly.
+  std::uint32_t lane_of(std::uint32_t context) const {
+    return static_cast<std::uint32_t>(((context * 0x9e3779b97f4a7c15ULL) >> 32) * lane_count_ >> 32);
+  }
+
+  const std::uint32_t lane_count_;
+  std::unique_ptr<Lane[]> lanes_;
+  // Contexts pending or running anywhere; the work is done when it falls to 0.
+  std::atomic<std::uint64_t> active_{0};
+  std::atomic<bool> finished_{false};
 };
 
 // One thread's side: the context it runs and its stack.
 class WorkQueues {
  public:
-  explicit WorkQueues(ContextInboxes& inboxes) : inboxes_(inboxes) { stack_.reserve(4096); }
+  // For thread `lane` (below the thread count) of the inboxes.
+  explicit WorkQueues(ContextInboxes& inboxes, std::uint32_t lane = 0) : inboxes_(inboxes), lane_(lane) {
+    stack_.reserve(4096);
+  }
 
   // Files an item: onto the running context's stack when the item is its own, else into its context's inbox.
   void push(const WorkItem& item) {
@@ -117,6 +133,7 @@ class WorkQueues {
 
  private:
   ContextInboxes& inboxes_;
+  const std::uint32_t lane_;
   detail::BlockPool pool_;
   WorkStack stack_;
   std::uint32_t running_ = ContextInboxes::none;

@@ -93,8 +93,8 @@ TEST(WorkQueues, ThreadsShareTheContexts) {
   {
     std::vector<std::jthread> others;
     for (std::uint32_t i = 1; i < threads; ++i) {
-      others.emplace_back([&] {
-        WorkQueues q(inboxes);
+      others.emplace_back([&, i] {
+        WorkQueues q(inboxes, i);
         run(q);
       });
     }

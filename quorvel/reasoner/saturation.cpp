@@ -239,6 +239,7 @@ SaturationState saturate(SaturationState state, const PairSet& told, SaturationO
   ContextInboxes inboxes(term_count, threads);
   WorkQueues own(inboxes);
   for (const WorkItem& item : stack) own.push(item);
+  own.flush();
   stack = WorkStack{};
   const RuleContext setup{state, &own, unsatisfiable, initialized, fillers, triggers, super_roles, compositions};
   run_rules(setup, inboxes, own, threads);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace quorvel {
 
@@ -26,119 +27,149 @@ InboxBlock* BlockPool::take() {
 }  // namespace detail
 
 ContextInboxes::ContextInboxes(std::uint32_t contexts, std::uint32_t threads)
-    : shared_(threads > 1),
+    : lane_count_(std::max(threads, 1u)),
       inboxes_(contexts),
-      lane_count_(std::max(threads, 1u)),
-      lanes_(std::make_unique<Lane[]>(lane_count_)) {}
+      lanes_(std::make_unique<Lane[]>(lane_count_)),
+      work_(lane_count_) {}
 
-std::uint32_t ContextInboxes::lock(Inbox& inbox) {
-  if (!shared_) return inbox.word.load(std::memory_order_relaxed);
-  for (std::uint32_t spins = 0;; ++spins) {
-    std::uint32_t word = inbox.word.load(std::memory_order_relaxed);
-    if ((word & locked) == 0 &&
-        inbox.word.compare_exchange_weak(word, word | locked, std::memory_order_acquire, std::memory_order_relaxed)) {
-      return word;
-    }
-    // The holder may have lost its core on a busy machine.
-    if (spins >= 64) std::this_thread::yield();
+WorkQueues::WorkQueues(ContextInboxes& inboxes, std::uint32_t lane)
+    : inboxes_(inboxes), lane_(lane), own_(inboxes.lanes_[lane]), outboxes_(inboxes.lane_count_) {
+  stack_.reserve(4096);
+}
+
+void WorkQueues::deliver(const WorkItem& item) {
+  const std::uint32_t lane = inboxes_.lane_of(item.a);
+  if (lane == lane_) {
+    file(item);
+    return;
   }
+  ContextInboxes::Batch& out = outboxes_[lane];
+  if (out.capacity() == 0) out.reserve(batch_items);
+  out.push_back(item);
+  if (out.size() == batch_items) send(lane);
 }
 
-void ContextInboxes::unlock(Inbox& inbox, std::uint32_t status) {
-  inbox.word.store(status, shared_ ? std::memory_order_release : std::memory_order_relaxed);
-}
-
-void ContextInboxes::post(const WorkItem& item, detail::BlockPool& pool) {
-  const std::uint32_t context = item.a;
-  Inbox& inbox = inboxes_[context];
-  const std::uint32_t status = lock(inbox) & status_bits;
+void WorkQueues::file(const WorkItem& item) {
+  ContextInboxes::Inbox& inbox = inboxes_.inboxes_[item.a];
   if (inbox.newest == nullptr || inbox.newest->count == detail::InboxBlock::capacity) {
-    detail::InboxBlock* b = pool.take();
+    detail::InboxBlock* b = pool_.take();
     b->next = inbox.newest;
     inbox.newest = b;
   }
   inbox.newest->items[inbox.newest->count++] = item;
-  unlock(inbox, status == idle ? pending : status);
-  if (status == idle) make_pending(context);
+  if (inbox.status == ContextInboxes::idle) {
+    inbox.status = ContextInboxes::pending;
+    own_.pending.push_back(item.a);
+  }
 }
 
-void ContextInboxes::make_pending(std::uint32_t context) {
-  Lane& lane = lanes_[lane_of(context)];
-  if (!shared_) {
-    lane.pending.push_back(context);
-    return;
-  }
-  active_.fetch_add(1, std::memory_order_relaxed);
-  {
-    const std::lock_guard guard(lane.mutex);
-    lane.pending.push_back(context);
-  }
-  lane.ready.notify_one();
-}
-
-bool ContextInboxes::take(std::uint32_t context, WorkStack& stack, detail::BlockPool& pool) {
-  Inbox& inbox = inboxes_[context];
-  lock(inbox);
+bool WorkQueues::take(std::uint32_t context) {
+  ContextInboxes::Inbox& inbox = inboxes_.inboxes_[context];
   detail::InboxBlock* b = inbox.newest;
   inbox.newest = nullptr;
-  unlock(inbox, b != nullptr ? running : idle);
+  inbox.status = b != nullptr ? ContextInboxes::running : ContextInboxes::idle;
   if (b == nullptr) return false;
   // Newest at the bottom, oldest on top.
   while (b != nullptr) {
-    for (std::uint32_t i = b->count; i-- > 0;) stack.push_back(b->items[i]);
+    for (std::uint32_t i = b->count; i-- > 0;) stack_.push_back(b->items[i]);
     detail::InboxBlock* older = b->next;
-    pool.give(b);
+    pool_.give(b);
     b = older;
   }
   return true;
 }
 
-std::uint32_t ContextInboxes::next_pending(std::uint32_t lane_index) {
-  Lane& lane = lanes_[lane_index];
-  auto pop = [&] {
-    const std::uint32_t context = lane.pending[lane.head++];
-    // The list only grows at its end; what was taken is dropped once it is the larger half.
-    if (lane.head >= 4096 && lane.head * 2 >= lane.pending.size()) {
-      lane.pending.erase(lane.pending.begin(), lane.pending.begin() + static_cast<std::ptrdiff_t>(lane.head));
-      lane.head = 0;
-    }
-    return context;
-  };
-  if (!shared_) return lane.head == lane.pending.size() ? none : pop();
-  std::unique_lock guard(lane.mutex);
-  for (;;) {
-    if (lane.head < lane.pending.size()) return pop();
-    // Once no context is active, none can become pending again (only running contexts post).
-    if (finished_.load(std::memory_order_acquire) || active_.load(std::memory_order_acquire) == 0) return none;
-    lane.ready.wait(guard);
+void WorkQueues::send(std::uint32_t lane) {
+  ContextInboxes::Batch& out = outboxes_[lane];
+  if (out.empty()) return;
+  inboxes_.work_.fetch_add(1, std::memory_order_acq_rel);  // counted before the other thread can take it
+  ContextInboxes::Lane& to = inboxes_.lanes_[lane];
+  {
+    const std::lock_guard guard(to.mutex);
+    to.incoming.push_back(std::move(out));
+    to.has_incoming.store(true, std::memory_order_release);
   }
+  to.arrived.notify_one();
+  out = ContextInboxes::Batch{};
 }
 
-void ContextInboxes::ended() {
-  if (!shared_ || active_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  // The last active context has ended: nothing can become pending any more.
-  finished_.store(true, std::memory_order_release);
-  for (std::uint32_t i = 0; i < lane_count_; ++i) {
-    { const std::lock_guard guard(lanes_[i].mutex); }
-    lanes_[i].ready.notify_all();
+void WorkQueues::flush() {
+  for (std::uint32_t lane = 0; lane < outboxes_.size(); ++lane) send(lane);
+}
+
+void WorkQueues::receive() {
+  if (!own_.has_incoming.load(std::memory_order_acquire)) return;
+  {
+    const std::lock_guard guard(own_.mutex);
+    arrived_.swap(own_.incoming);
+    own_.has_incoming.store(false, std::memory_order_relaxed);
   }
+  for (const ContextInboxes::Batch& batch : arrived_) {
+    for (const WorkItem& item : batch) file(item);
+  }
+  // This thread is counted as working, so the count stays above 0 while it files what came.
+  inboxes_.work_.fetch_sub(static_cast<std::int64_t>(arrived_.size()), std::memory_order_acq_rel);
+  arrived_.clear();
+}
+
+// Called with nothing to run and nothing gathered: waits for batches; false once every thread is waiting and no
+// batch is on its way.
+bool WorkQueues::wait_for_batches() {
+  inboxes_.waiting_lanes_.fetch_add(1, std::memory_order_acq_rel);
+  // Other threads hand their batches over at the end of their running context once they see a thread waiting,
+  // which is mostly a matter of microseconds: look for them a while before sleeping.
+  for (std::uint32_t spin = 0; spin < spins_before_sleep; ++spin) {
+    if (own_.has_incoming.load(std::memory_order_acquire)) {
+      inboxes_.waiting_lanes_.fetch_sub(1, std::memory_order_acq_rel);
+      return true;
+    }
+    if (spin % 64 == 63) {
+      std::this_thread::yield();
+    } else {
+      __builtin_ia32_pause();
+    }
+  }
+  if (inboxes_.work_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    inboxes_.finished_.store(true, std::memory_order_release);
+    for (std::uint32_t i = 0; i < inboxes_.lane_count_; ++i) {
+      ContextInboxes::Lane& lane = inboxes_.lanes_[i];
+      { const std::lock_guard guard(lane.mutex); }
+      lane.arrived.notify_all();
+    }
+    return false;
+  }
+  std::unique_lock guard(own_.mutex);
+  own_.arrived.wait(guard,
+                    [&] { return !own_.incoming.empty() || inboxes_.finished_.load(std::memory_order_acquire); });
+  if (own_.incoming.empty()) return false;
+  // Working again before the batches taken are uncounted.
+  inboxes_.work_.fetch_add(1, std::memory_order_acq_rel);
+  inboxes_.waiting_lanes_.fetch_sub(1, std::memory_order_acq_rel);
+  return true;
 }
 
 bool WorkQueues::next_context() {
-  if (running_ != ContextInboxes::none) {
-    // Items posted while it ran: the context goes on, on this thread.
-    if (inboxes_.take(running_, stack_, pool_)) return true;
-    inboxes_.ended();
-    running_ = ContextInboxes::none;
-  }
   for (;;) {
-    const std::uint32_t context = inboxes_.next_pending(lane_);
-    if (context == ContextInboxes::none) return false;
-    running_ = context;
-    if (inboxes_.take(context, stack_, pool_)) return true;
-    // Cannot happen: a pending context has items. Give it up all the same.
-    inboxes_.ended();
-    running_ = ContextInboxes::none;
+    if (running_ != ContextInboxes::none) {
+      // Items filed while it ran: the context goes on.
+      if (take(running_)) return true;
+      running_ = ContextInboxes::none;
+      if (inboxes_.lane_count_ > 1 && inboxes_.waiting_lanes_.load(std::memory_order_relaxed) != 0) flush();
+    }
+    if (inboxes_.lane_count_ > 1) receive();
+    if (own_.head < own_.pending.size()) {
+      running_ = own_.pending[own_.head++];
+      // The list only grows at its end; what was taken is dropped once it is the larger half.
+      if (own_.head >= 4096 && own_.head * 2 >= own_.pending.size()) {
+        own_.pending.erase(own_.pending.begin(), own_.pending.begin() + static_cast<std::ptrdiff_t>(own_.head));
+        own_.head = 0;
+      }
+      take(running_);
+      return true;
+    }
+    if (inboxes_.lane_count_ == 1) return false;
+    flush();
+    if (!wait_for_batches()) return false;
   }
 }
 

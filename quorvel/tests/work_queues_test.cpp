@@ -90,6 +90,7 @@ TEST(WorkQueues, ThreadsShareTheContexts) {
   };
   WorkQueues own(inboxes);
   own.push({WorkKind::Subsumption, 0, depth, 0});
+  own.flush();
   {
     std::vector<std::jthread> others;
     for (std::uint32_t i = 1; i < threads; ++i) {

@@ -1,6 +1,9 @@
 #include "quorvel/reasoner/saturation.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -171,27 +174,51 @@ void drain(const RuleContext& ctx) {
 // The threads for a saturation: as asked, or from the hardware for an input with enough told pairs to pay for them.
 std::uint32_t thread_count(SaturationOptions options, std::size_t told_pairs) {
   if (options.threads != 0) return options.threads;
-  constexpr std::size_t pairs_per_thread = 20000;
+  constexpr std::size_t pairs_per_thread = 4096;
   const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<std::uint32_t>(std::clamp<std::size_t>(told_pairs / pairs_per_thread, 1, hardware));
 }
 
-// Runs the work loop on `threads` threads, this one among them.
-void run_rules(const RuleContext& setup, ContextInboxes& inboxes, WorkQueues& own, std::uint32_t threads) {
+// Runs the work loop on up to `threads` threads, this one among them, starting with the set-up's items in the order
+// they were pushed. When the system gives fewer threads, the contexts are shared among those that started.
+void run_rules(const RuleContext& setup, const WorkStack& initial, std::uint32_t contexts, std::uint32_t threads) {
   auto run = [&](WorkQueues& work) {
     RuleContext ctx = setup;
     ctx.work = &work;
     drain(ctx);
   };
-  std::vector<std::jthread> others;
-  others.reserve(threads - 1);
+  std::mutex start_mutex;
+  std::condition_variable started;
+  ContextInboxes* shared = nullptr;
+  std::uint32_t lanes = 1;
+  std::vector<std::jthread> helpers;
+  helpers.reserve(threads - 1);
   for (std::uint32_t i = 1; i < threads; ++i) {
-    others.emplace_back([&, i] {
-      WorkQueues work(inboxes, i);
-      run(work);
-    });
+    try {
+      helpers.emplace_back([&, i] {
+        std::unique_lock guard(start_mutex);
+        started.wait(guard, [&] { return shared != nullptr; });
+        guard.unlock();
+        if (i >= lanes) return;
+        WorkQueues work(*shared, i);
+        run(work);
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
   }
+  ContextInboxes inboxes(contexts, static_cast<std::uint32_t>(helpers.size()) + 1);
+  WorkQueues own(inboxes, 0);
+  for (const WorkItem& item : initial) own.push(item);
+  own.flush();
+  {
+    const std::lock_guard guard(start_mutex);
+    lanes = static_cast<std::uint32_t>(helpers.size()) + 1;
+    shared = &inboxes;
+  }
+  started.notify_all();
   run(own);
+  helpers.clear();  // joined while the inboxes still exist
 }
 
 }  // namespace
@@ -235,14 +262,8 @@ SaturationState saturate(SaturationState state, const PairSet& told, SaturationO
   PooledVector<std::uint8_t> initialized(term_count, 0);
   for (std::uint32_t c : state.initialized_terms) initialized[c] = 1;
   // The set-up's items, in the order it pushed them, become the contexts' first items.
-  const std::uint32_t threads = thread_count(options, told_list.size());
-  ContextInboxes inboxes(term_count, threads);
-  WorkQueues own(inboxes);
-  for (const WorkItem& item : stack) own.push(item);
-  own.flush();
-  stack = WorkStack{};
-  const RuleContext setup{state, &own, unsatisfiable, initialized, fillers, triggers, super_roles, compositions};
-  run_rules(setup, inboxes, own, threads);
+  const RuleContext setup{state, nullptr, unsatisfiable, initialized, fillers, triggers, super_roles, compositions};
+  run_rules(setup, stack, term_count, thread_count(options, told_list.size()));
 
   // The terms first initialised now; owl:Nothing lies below each of them.
   for (std::uint32_t c = 0; c < term_count; ++c) {

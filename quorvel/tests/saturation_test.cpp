@@ -264,12 +264,17 @@ TEST(Saturation, ExtendingLeavesTheEarlierStateAlone) {
     for (std::size_t i = 0; i < pairs.size(); ++i) (i < split ? first.subclass_pairs : rest).insert(pairs[i]);
     const SaturationState before = run_saturation(first);
     const SaturationState before_copy = before;
-    const SaturationState after = saturate(before, rest);
+    // The extension on one thread and on several.
+    for (std::uint32_t threads : {1u, 4u}) {
+      const SaturationState after = saturate(before, rest, {.threads = threads});
 
-    for (std::uint32_t id = 0; id < all.symbols.terms.size(); ++id) {
-      EXPECT_EQ(shown(before, id), shown(before_copy, id)) << "earlier state changed at " << show_term(all.symbols, id);
-      // The same subsumers, walked in the same order: the order follows from the contents alone.
-      EXPECT_EQ(shown(after, id), shown(whole, id)) << "split " << split << " term " << show_term(all.symbols, id);
+      for (std::uint32_t id = 0; id < all.symbols.terms.size(); ++id) {
+        EXPECT_EQ(shown(before, id), shown(before_copy, id))
+            << "earlier state changed at " << show_term(all.symbols, id);
+        // The same subsumers, walked in the same order: the order follows from the contents alone.
+        EXPECT_EQ(shown(after, id), shown(whole, id))
+            << "split " << split << " on " << threads << " threads, term " << show_term(all.symbols, id);
+      }
     }
   }
 }

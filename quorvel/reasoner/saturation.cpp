@@ -120,14 +120,13 @@ void reserve_term_maps(SaturationState& s, std::uint32_t terms) {
 }
 
 // Items a few places below the top of the running context's stack were mostly pushed together with the top one and
-// come up soon, so their memory is requested ahead: far ahead the subsumer set's header and the trigger offset,
-// nearer the slot and the trigger run that these lead to. Nothing is reordered.
+// come up soon, so their memory is requested ahead: far ahead the trigger offset, nearer the slot in the context's
+// subsumer set and the trigger run that the offset leads to. Nothing is reordered.
 constexpr std::size_t far_ahead = 6;
 constexpr std::size_t near_ahead = 3;
 
 void prefetch_far(const RuleContext& ctx, const WorkItem& item) {
   if (item.kind == WorkKind::Subsumption || item.kind == WorkKind::DerivedSubsumption) {
-    ctx.state.subsumers.prefetch(item.a);
     ctx.triggers.prefetch_offset(item.b);
   }
 }

@@ -170,11 +170,14 @@ void drain(const RuleContext& ctx) {
 }
 
 
-// The threads for a saturation: as asked, or from the hardware for an input with enough told pairs to pay for them.
+// The threads for a saturation: as asked, or from the hardware for an input with enough told pairs to pay for them,
+// and no more than `most_threads` (every thread gathers a batch for every other, so the batches grow with the
+// square of the count while the gain flattens).
 std::uint32_t thread_count(SaturationOptions options, std::size_t told_pairs) {
   if (options.threads != 0) return options.threads;
   constexpr std::size_t pairs_per_thread = 4096;
-  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+  constexpr std::size_t most_threads = 16;
+  const std::size_t hardware = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), most_threads);
   return static_cast<std::uint32_t>(std::clamp<std::size_t>(told_pairs / pairs_per_thread, 1, hardware));
 }
 

@@ -1,12 +1,20 @@
 #include "quorvel/reasoner/work_queues.hpp"
 
 #include <algorithm>
+#include <new>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace quorvel {
 
 namespace detail {
+
+static_assert(std::is_trivially_destructible_v<InboxBlock>);
+
+BlockPool::~BlockPool() {
+  for (InboxBlock* chunk : chunks_) release_slots(chunk, chunk_blocks * sizeof(InboxBlock));
+}
 
 InboxBlock* BlockPool::take() {
   InboxBlock* b = free_;
@@ -14,10 +22,10 @@ InboxBlock* BlockPool::take() {
     free_ = b->next;
   } else {
     if (used_in_chunk_ == chunk_blocks) {
-      chunks_.push_back(std::make_unique<InboxBlock[]>(chunk_blocks));
+      chunks_.push_back(static_cast<InboxBlock*>(allocate_slots(chunk_blocks * sizeof(InboxBlock))));
       used_in_chunk_ = 0;
     }
-    b = &chunks_.back()[used_in_chunk_++];
+    b = new (chunks_.back() + used_in_chunk_++) InboxBlock;
   }
   b->next = nullptr;
   b->count = 0;

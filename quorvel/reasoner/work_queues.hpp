@@ -37,9 +37,14 @@ struct InboxBlock {
   std::uint32_t count = 0;
 };
 
-// One thread's blocks: carved from chunks that live as long as the pool, reused through a free list.
+// One thread's blocks: carved from chunks of the slot pool that live as long as the pool, reused through a free
+// list. A block may come back to another thread's pool; no block is used once its chunk's pool is gone.
 class BlockPool {
  public:
+  BlockPool() = default;
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+  ~BlockPool();
   InboxBlock* take();
   void give(InboxBlock* b) {
     b->next = free_;
@@ -48,7 +53,7 @@ class BlockPool {
 
  private:
   static constexpr std::uint32_t chunk_blocks = 4096;
-  std::vector<std::unique_ptr<InboxBlock[]>> chunks_;
+  std::vector<InboxBlock*> chunks_;
   std::uint32_t used_in_chunk_ = chunk_blocks;
   InboxBlock* free_ = nullptr;
 };

@@ -19,9 +19,9 @@ struct SaturationOptions {
 // Reads its argument only; never fails; always ends.
 SaturationState run_saturation(const TranslatedAxioms& axioms, SaturationOptions options = {});
 
-// Files the told pairs and the terms in them in the state's indexes, then applies the rules until no work is left. The state is taken
-// by value: the caller's state is left as it was and the extended copy is returned. Interns nothing, so every id in
-// `told` must come from the state's table.
+// Files the told pairs and the terms in them in the state's indexes, then applies the rules until no work is left.
+// The state is taken by value: the caller's state is left as it was and the extended copy is returned. Interns
+// nothing, so every id in `told` must come from the state's table.
 SaturationState saturate(SaturationState state, const PairSet& told, SaturationOptions options = {});
 
 // The reverse of `subsumers`: b -> every a with a ⊑ b, each list ascending; owl:Nothing is below b when b is in

@@ -2,7 +2,8 @@
 // time of each stage, the derived subsumptions and the edges, the time per derived subsumption, a digest of the
 // result (equal digests: the same subsumer sets and edges), and how much each doubling of the input costs.
 //
-//   bench_reasoner [runs] [inputs...]   (default 5 runs; inputs x1 x2 x4 x8 by default, x1 being galen-el itself)
+//   bench_reasoner [--threads N] [runs] [inputs...]   (default 5 runs; inputs x1 x2 x4 x8 by default, x1 being
+//                                                     galen-el itself; threads from the hardware unless given)
 //
 // xN reads the default series, whose links chain through the copies; xN-alternating reads the series made with
 // `make-scale-series --links alternating`, whose links do not chain (it is made when missing).
@@ -95,7 +96,7 @@ std::pair<std::uint64_t, std::uint64_t> result_digest(const quorvel::SaturationS
 }
 
 // Reads one input and prints its figures; the median saturation time is returned.
-Figures measure(const std::string& name, int runs) {
+Figures measure(const std::string& name, int runs, quorvel::SaturationOptions options) {
   const std::string path = input_path(name);
   const std::string text = bench::slurp(path);
   auto t = Clock::now();
@@ -119,7 +120,7 @@ Figures measure(const std::string& name, int runs) {
     const long f1 = minor_faults();
     const auto t1 = Clock::now();
     const double cpu1 = thread_cpu_seconds();
-    const quorvel::SaturationState state = quorvel::run_saturation(axioms);
+    const quorvel::SaturationState state = quorvel::run_saturation(axioms, options);
     const double sa = seconds_since(t1);
     saturate_cpu_s.push_back(thread_cpu_seconds() - cpu1);
     if (run == 0) {
@@ -174,12 +175,18 @@ Figures measure(const std::string& name, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  quorvel::SaturationOptions options;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "--threads") {
+    options.threads = static_cast<std::uint32_t>(std::max(1, std::atoi(args[1].c_str())));
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  const int runs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 5;
   std::vector<std::string> inputs;
-  for (int i = 2; i < argc; ++i) inputs.emplace_back(argv[i]);
+  for (std::size_t i = 1; i < args.size(); ++i) inputs.push_back(args[i]);
   if (inputs.empty()) inputs = {"x1", "x2", "x4", "x8"};
   std::vector<Figures> figures;
-  for (const std::string& name : inputs) figures.push_back(measure(name, runs));
+  for (const std::string& name : inputs) figures.push_back(measure(name, runs, options));
   // Growth of the median saturation time from one input to the next (one doubling apart in the default series).
   for (std::size_t i = 1; i < figures.size(); ++i) {
     std::printf("run_saturation %s -> %s: %.2fx (derived subsumptions %.2fx)\n", figures[i - 1].name.c_str(),

@@ -33,6 +33,17 @@ class DenseMap {
     return values_[id];
   }
 
+  // The entry under `id`, created empty when there is none, without counting it: for threads that each create the
+  // entries of their own ids, within the room made by `reserve_ids`. Call `recount` once they are done.
+  V& claim(std::uint32_t id) {
+    if (present_[id] == 0) present_[id] = 1;
+    return values_[id];
+  }
+  void recount() {
+    count_ = 0;
+    for (std::uint8_t p : present_) count_ += p;
+  }
+
   // Asks the cache for the value under `id` (if there is room for it), ahead of a look-up.
   void prefetch(std::uint32_t id) const {
     if (id < values_.size()) __builtin_prefetch(values_.data() + id);

@@ -8,11 +8,14 @@ namespace {
 void push(WorkStack& stack, WorkKind kind, std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0) {
   stack.push_back(WorkItem{kind, a, b, c});
 }
+void push(WorkQueues& work, WorkKind kind, std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0) {
+  work.push(WorkItem{kind, a, b, c});
+}
 
 // x ⊑ f has just been recorded for the filler f of E = SomeValues(s, f). `below` tests r ⊑* s.
-template <class IsSubRole>
+template <class Work, class IsSubRole>
 void propagate_one(std::uint32_t x, std::uint32_t existential, std::uint32_t s, const SaturationState& state,
-                   WorkStack& stack, const IsSubRole& below) {
+                   Work& stack, const IsSubRole& below) {
   const auto* incoming = state.edges_by_target.find(x);
   if (incoming == nullptr) return;
   for (const RoleLink& in : *incoming) {
@@ -26,16 +29,16 @@ void propagate_one(std::uint32_t x, std::uint32_t existential, std::uint32_t s, 
 template <class IsKey>
 void join_intersections(std::uint32_t a, const IdSet& above_a, std::span<const Trigger> list,
                         const DenseMap<FlatMap<std::uint32_t, std::uint32_t>>& index, std::uint32_t b,
-                        const IsKey& is_key, WorkStack& stack) {
+                        const IsKey& is_key, WorkQueues& work) {
   if (above_a.size() < list.size()) {
     const FlatMap<std::uint32_t, std::uint32_t>& entry = *index.find(b);
     above_a.for_each([&](std::uint32_t x) {
       if (!is_key(x)) return;
-      if (const std::uint32_t* i = entry.find(x)) push(stack, WorkKind::DerivedSubsumption, a, *i);
+      if (const std::uint32_t* i = entry.find(x)) push(work, WorkKind::DerivedSubsumption, a, *i);
     });
   } else {
     for (const Trigger& t : list) {
-      if (above_a.contains(t.key)) push(stack, WorkKind::DerivedSubsumption, a, t.term);
+      if (above_a.contains(t.key)) push(work, WorkKind::DerivedSubsumption, a, t.term);
     }
   }
 }
@@ -54,19 +57,11 @@ struct LoopSources {
   bool operator()(std::uint32_t r, std::uint32_t s) const { return ctx.super_roles.contains(r, s); }
 };
 
-// The subsumer set of a, created when there is none. Nearly every term gathers dozens of subsumers, so a set starts
-// at the capacity that 42 keys need; since every set starts so, the layout is still a function of the contents.
-IdSet& subsumer_set(SaturationState& state, std::uint32_t a) {
-  IdSet& set = state.subsumers.entry(a);
-  if (set.empty()) set.presize(42);
-  return set;
-}
-
 // Records a ⊑ b and returns b's entry in the trigger index, or nothing when the pair was already recorded (b's entry
 // is read only for a new pair).
 std::optional<TermTriggers> record(const RuleContext& ctx, std::uint32_t a, std::uint32_t b) {
   SaturationState& state = ctx.state;
-  WorkStack& stack = ctx.stack;
+  WorkQueues& work = *ctx.work;
   IdSet& above_a = subsumer_set(state, a);
   if (a == state.bottom) {
     if (!state.nothing_subsumers.insert(b)) return std::nullopt;
@@ -80,7 +75,7 @@ std::optional<TermTriggers> record(const RuleContext& ctx, std::uint32_t a, std:
   if (b == state.bottom) {
     ctx.unsatisfiable[a] = 1;
     if (const auto* incoming = state.edges_by_target.find(a)) {
-      for (const RoleLink& in : *incoming) push(stack, WorkKind::Subsumption, in.term, state.bottom);
+      for (const RoleLink& in : *incoming) push(work, WorkKind::Subsumption, in.term, state.bottom);
     }
   }
   if (lists.no_lists()) return lists;
@@ -92,28 +87,34 @@ std::optional<TermTriggers> record(const RuleContext& ctx, std::uint32_t a, std:
   for (const Trigger& told : lists.told) {
     if (filter && above_a.contains(told.term)) continue;
     triggers.prefetch(told.term);  // read when the item comes up, usually within a few items
-    push(stack, WorkKind::Subsumption, a, told.term);
+    push(work, WorkKind::Subsumption, a, told.term);
   }
   if (!lists.as_right.empty()) {
     join_intersections(a, above_a, lists.as_right, state.intersections_by_right, b,
-                       [&](std::uint32_t x) { return triggers.is_left_operand(x); }, stack);
+                       [&](std::uint32_t x) { return triggers.is_left_operand(x); }, work);
   }
   if (!lists.as_left.empty()) {
     join_intersections(a, above_a, lists.as_left, state.intersections_by_left, b,
-                       [&](std::uint32_t x) { return triggers.is_right_operand(x); }, stack);
+                       [&](std::uint32_t x) { return triggers.is_right_operand(x); }, work);
   }
   if (!lists.existentials.empty() && ctx.fillers[a] != 0) {
     const LoopSources below{ctx};
-    auto& props = state.propagations.entry(a);
+    auto& props = state.propagations.claim(a);
     for (const Trigger& e : lists.existentials) {
       append(props, IdPair{e.key, e.term});
-      propagate_one(a, e.term, e.key, state, stack, below);
+      propagate_one(a, e.term, e.key, state, work, below);
     }
   }
   return lists;
 }
 
 }  // namespace
+
+IdSet& subsumer_set(SaturationState& state, std::uint32_t a) {
+  IdSet& set = state.subsumers.claim(a);
+  if (set.empty()) set.presize(42);
+  return set;
+}
 
 bool add_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b) {
   return !record(ctx, a, b).has_value();
@@ -159,11 +160,10 @@ void propagate_existentials(std::span<const IdPair> pairs, SaturationState& stat
 void apply_new_concept(const RuleContext& ctx, std::uint32_t c) {
   SaturationState& s = ctx.state;
   if (ctx.initialized[c] != 0) return;
+  // initialized_terms and the subsumers of owl:Nothing take c when the work ends: both belong to other contexts.
   ctx.initialized[c] = 1;
-  s.initialized_terms.insert(c);
-  subsumer_set(s, s.bottom).insert(c);
-  push(ctx.stack, WorkKind::Subsumption, c, c);
-  push(ctx.stack, WorkKind::Subsumption, c, s.top);
+  push(*ctx.work, WorkKind::Subsumption, c, c);
+  push(*ctx.work, WorkKind::Subsumption, c, s.top);
 }
 
 void apply_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b) {
@@ -171,10 +171,10 @@ void apply_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b)
   if (!t) return;
   const TermShape& shape = t->shape;
   if (shape.kind == TermShape::Existential) {
-    push(ctx.stack, WorkKind::Edge, a, shape.x, shape.y);
+    push(*ctx.work, WorkKind::Edge, a, shape.x, shape.y);
   } else if (shape.kind == TermShape::Conjunction) {
-    push(ctx.stack, WorkKind::Subsumption, a, shape.x);
-    push(ctx.stack, WorkKind::Subsumption, a, shape.y);
+    push(*ctx.work, WorkKind::Subsumption, a, shape.x);
+    push(*ctx.work, WorkKind::Subsumption, a, shape.y);
   }
 }
 
@@ -184,35 +184,44 @@ void apply_derived_subsumption(const RuleContext& ctx, std::uint32_t a, std::uin
 
 void apply_edge(const RuleContext& ctx, std::uint32_t a, std::uint32_t r, std::uint32_t c) {
   SaturationState& s = ctx.state;
-  WorkStack& stack = ctx.stack;
-  if (!s.edges_by_subject.entry(a).insert({r, c})) return;
-  append(s.edges_by_target.entry(c), RoleLink{r, a});
+  if (!s.edges_by_subject.claim(a).insert({r, c})) return;
+  // Chains, the new edge second: z -r1-> a -r-> c.
+  const CompositionIndex& compositions = ctx.compositions;
+  if (compositions.any_second(r)) {
+    if (const auto* in = s.edges_by_target.find(a)) {
+      for (const RoleLink& prev : *in) {
+        for (std::uint32_t sr : compositions.find(prev.role, r)) push(*ctx.work, WorkKind::Edge, prev.term, sr, c);
+      }
+    }
+  }
+  push(*ctx.work, WorkKind::BackwardEdge, c, r, a);
+}
 
-  if (ctx.unsatisfiable[c] != 0) push(stack, WorkKind::Subsumption, a, s.bottom);
+void apply_backward_edge(const RuleContext& ctx, std::uint32_t c, std::uint32_t r, std::uint32_t a) {
+  SaturationState& s = ctx.state;
+  WorkQueues& work = *ctx.work;
+  append(s.edges_by_target.claim(c), RoleLink{r, a});
+
+  if (ctx.unsatisfiable[c] != 0) push(work, WorkKind::Subsumption, a, s.bottom);
 
   if (const auto* props = s.propagations.find(c)) {
     for (const IdPair& p : *props) {
-      if (ctx.super_roles.contains(r, p.sub)) push(stack, WorkKind::DerivedSubsumption, a, p.super);
+      if (ctx.super_roles.contains(r, p.sub)) push(work, WorkKind::DerivedSubsumption, a, p.super);
     }
   }
 
+  // Chains, the new edge first: a -r-> c -r2-> d. When a is c, this sees the new edge itself, whose forward half
+  // is already filed.
   const CompositionIndex& compositions = ctx.compositions;
   if (compositions.any_first(r)) {
     if (const auto* out = s.edges_by_subject.find(c)) {
       for (const RoleLink& next : *out) {
-        for (std::uint32_t sr : compositions.find(r, next.role)) push(stack, WorkKind::Edge, a, sr, next.term);
-      }
-    }
-  }
-  if (compositions.any_second(r)) {
-    if (const auto* in = s.edges_by_target.find(a)) {
-      for (const RoleLink& prev : *in) {
-        for (std::uint32_t sr : compositions.find(prev.role, r)) push(stack, WorkKind::Edge, prev.term, sr, c);
+        for (std::uint32_t sr : compositions.find(r, next.role)) push(work, WorkKind::Edge, a, sr, next.term);
       }
     }
   }
 
-  if (ctx.initialized[c] == 0) push(stack, WorkKind::NewConcept, c);
+  if (ctx.initialized[c] == 0) push(work, WorkKind::NewConcept, c);
 }
 
 }  // namespace quorvel

@@ -1,5 +1,9 @@
 // The completion rules, one function per work item kind, and the two shared steps they use. The work loop in
-// saturation.cpp only dispatches.
+// saturation.cpp only dispatches. Each rule reads and writes the data of the context it runs in (the item's `a`)
+// and the read-only indexes; what follows for other terms is pushed as items of their contexts. So an edge is
+// recorded in two halves: the forward half files it under its subject and joins it with the edges into the subject
+// (chains, the new edge second); the backward half files it under its target and joins it there with the target's
+// unsatisfiability, propagations and outgoing edges.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include "quorvel/reasoner/saturation_state.hpp"
 #include "quorvel/reasoner/term_shape.hpp"
 #include "quorvel/reasoner/trigger_index.hpp"
+#include "quorvel/reasoner/work_queues.hpp"
 
 namespace quorvel {
 
@@ -63,7 +68,7 @@ class CompositionIndex {
 
 struct RuleContext {
   SaturationState& state;
-  WorkStack& stack;
+  WorkQueues* work;  // the calling thread's side of the work queues
   // A flag per term: its subsumers hold owl:Nothing.
   PooledVector<std::uint8_t>& unsatisfiable;
   // A flag per term: it is in initialized_terms (read where a NewConcept item would be pushed).
@@ -75,6 +80,11 @@ struct RuleContext {
   const CompositionIndex& compositions;
 };
 
+// The subsumer set of a, created when there is none, within the room the map has made for the table's terms.
+// Nearly every term gathers dozens of subsumers, so a set starts at the capacity that 42 keys need; since every set
+// starts so, the layout is still a function of the contents.
+IdSet& subsumer_set(SaturationState& state, std::uint32_t a);
+
 // Records a ⊑ b in `subsumers` and pushes its consequences; true when the pair was already recorded (then nothing
 // changes). No reverse map is kept, which keeps the loop's memory traffic on the subsumer's own set.
 bool add_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b);
@@ -85,6 +95,8 @@ void propagate_existentials(std::span<const IdPair> pairs, SaturationState& stat
 void apply_new_concept(const RuleContext& ctx, std::uint32_t c);
 void apply_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b);
 void apply_derived_subsumption(const RuleContext& ctx, std::uint32_t a, std::uint32_t b);
+// The forward half of a -r-> c, in a's context; the backward half, in c's context.
 void apply_edge(const RuleContext& ctx, std::uint32_t a, std::uint32_t r, std::uint32_t c);
+void apply_backward_edge(const RuleContext& ctx, std::uint32_t c, std::uint32_t r, std::uint32_t a);
 
 }  // namespace quorvel

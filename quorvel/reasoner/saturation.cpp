@@ -1,5 +1,10 @@
 #include "quorvel/reasoner/saturation.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "quorvel/reasoner/role_tables.hpp"
@@ -114,15 +119,14 @@ void reserve_term_maps(SaturationState& s, std::uint32_t terms) {
   s.propagations.reserve_ids(terms);
 }
 
-// Items a few places below the top of the stack were mostly pushed together with the top one and come up soon, so
-// their memory is requested ahead: far ahead the subsumer set's header and the trigger offset, nearer the slot and
-// the trigger run that these lead to. Nothing is reordered.
+// Items a few places below the top of the running context's stack were mostly pushed together with the top one and
+// come up soon, so their memory is requested ahead: far ahead the trigger offset, nearer the slot in the context's
+// subsumer set and the trigger run that the offset leads to. Nothing is reordered.
 constexpr std::size_t far_ahead = 6;
 constexpr std::size_t near_ahead = 3;
 
 void prefetch_far(const RuleContext& ctx, const WorkItem& item) {
   if (item.kind == WorkKind::Subsumption || item.kind == WorkKind::DerivedSubsumption) {
-    ctx.state.subsumers.prefetch(item.a);
     ctx.triggers.prefetch_offset(item.b);
   }
 }
@@ -134,34 +138,94 @@ void prefetch_near(const RuleContext& ctx, const WorkItem& item) {
   }
 }
 
+// Runs one context after another, each to the end of its stack.
 void drain(const RuleContext& ctx) {
-  WorkStack& stack = ctx.stack;
-  while (!stack.empty()) {
-    const std::size_t n = stack.size();
-    if (n > far_ahead) prefetch_far(ctx, stack[n - 1 - far_ahead]);
-    if (n > near_ahead) prefetch_near(ctx, stack[n - 1 - near_ahead]);
-    const WorkItem item = stack.back();
-    stack.pop_back();
-    switch (item.kind) {
-      case WorkKind::NewConcept:
-        apply_new_concept(ctx, item.a);
-        break;
-      case WorkKind::Subsumption:
-        apply_subsumption(ctx, item.a, item.b);
-        break;
-      case WorkKind::DerivedSubsumption:
-        apply_derived_subsumption(ctx, item.a, item.b);
-        break;
-      case WorkKind::Edge:
-        apply_edge(ctx, item.a, item.b, item.c);
-        break;
+  WorkStack& stack = ctx.work->stack();
+  while (ctx.work->next_context()) {
+    while (!stack.empty()) {
+      const std::size_t n = stack.size();
+      if (n > far_ahead) prefetch_far(ctx, stack[n - 1 - far_ahead]);
+      if (n > near_ahead) prefetch_near(ctx, stack[n - 1 - near_ahead]);
+      const WorkItem item = stack.back();
+      stack.pop_back();
+      switch (item.kind) {
+        case WorkKind::NewConcept:
+          apply_new_concept(ctx, item.a);
+          break;
+        case WorkKind::Subsumption:
+          apply_subsumption(ctx, item.a, item.b);
+          break;
+        case WorkKind::DerivedSubsumption:
+          apply_derived_subsumption(ctx, item.a, item.b);
+          break;
+        case WorkKind::Edge:
+          apply_edge(ctx, item.a, item.b, item.c);
+          break;
+        case WorkKind::BackwardEdge:
+          apply_backward_edge(ctx, item.a, item.b, item.c);
+          break;
+      }
     }
   }
 }
 
+
+// The threads for a saturation: as asked, or from the hardware for an input with enough told pairs to pay for them,
+// and no more than `most_threads` (every thread gathers a batch for every other, so the batches grow with the
+// square of the count while the gain flattens).
+std::uint32_t thread_count(SaturationOptions options, std::size_t told_pairs) {
+  if (options.threads != 0) return options.threads;
+  constexpr std::size_t pairs_per_thread = 4096;
+  constexpr std::size_t most_threads = 16;
+  const std::size_t hardware = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), most_threads);
+  return static_cast<std::uint32_t>(std::clamp<std::size_t>(told_pairs / pairs_per_thread, 1, hardware));
+}
+
+// Runs the work loop on up to `threads` threads, this one among them, starting with the set-up's items in the order
+// they were pushed. When the system gives fewer threads, the contexts are shared among those that started.
+void run_rules(const RuleContext& setup, const WorkStack& initial, std::uint32_t contexts, std::uint32_t threads) {
+  auto run = [&](WorkQueues& work) {
+    RuleContext ctx = setup;
+    ctx.work = &work;
+    drain(ctx);
+  };
+  std::mutex start_mutex;
+  std::condition_variable started;
+  ContextInboxes* shared = nullptr;
+  std::uint32_t lanes = 1;
+  std::vector<std::jthread> helpers;
+  helpers.reserve(threads - 1);
+  for (std::uint32_t i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back([&, i] {
+        std::unique_lock guard(start_mutex);
+        started.wait(guard, [&] { return shared != nullptr; });
+        guard.unlock();
+        if (i >= lanes) return;
+        WorkQueues work(*shared, i);
+        run(work);
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  ContextInboxes inboxes(contexts, static_cast<std::uint32_t>(helpers.size()) + 1);
+  WorkQueues own(inboxes, 0);
+  for (const WorkItem& item : initial) own.push(item);
+  own.flush();
+  {
+    const std::lock_guard guard(start_mutex);
+    lanes = static_cast<std::uint32_t>(helpers.size()) + 1;
+    shared = &inboxes;
+  }
+  started.notify_all();
+  run(own);
+  helpers.clear();  // joined while the inboxes still exist
+}
+
 }  // namespace
 
-SaturationState saturate(SaturationState state, const PairSet& told) {
+SaturationState saturate(SaturationState state, const PairSet& told, SaturationOptions options) {
   const SymbolTable& table = state.symbols;
   const std::uint32_t term_count = table.terms.size();
   reserve_term_maps(state, term_count);
@@ -199,7 +263,18 @@ SaturationState saturate(SaturationState state, const PairSet& told) {
   for (const auto& [a, above] : state.subsumers) unsatisfiable[a] = above.contains(state.bottom) ? 1 : 0;
   PooledVector<std::uint8_t> initialized(term_count, 0);
   for (std::uint32_t c : state.initialized_terms) initialized[c] = 1;
-  drain(RuleContext{state, stack, unsatisfiable, initialized, fillers, triggers, super_roles, compositions});
+  // The set-up's items, in the order it pushed them, become the contexts' first items.
+  const RuleContext setup{state, nullptr, unsatisfiable, initialized, fillers, triggers, super_roles, compositions};
+  run_rules(setup, stack, term_count, thread_count(options, told_list.size()));
+
+  // The terms first initialised now; owl:Nothing lies below each of them.
+  for (std::uint32_t c = 0; c < term_count; ++c) {
+    if (initialized[c] != 0 && state.initialized_terms.insert(c)) subsumer_set(state, state.bottom).insert(c);
+  }
+  state.subsumers.recount();
+  state.edges_by_subject.recount();
+  state.edges_by_target.recount();
+  state.propagations.recount();
   return state;
 }
 
@@ -228,14 +303,14 @@ IdLists subsumees_of(const SaturationState& s) {
   return IdLists(std::move(start), std::move(below));
 }
 
-SaturationState run_saturation(const TranslatedAxioms& axioms) {
+SaturationState run_saturation(const TranslatedAxioms& axioms, SaturationOptions options) {
   SaturationState state;
   state.symbols = copy_symbol_table(axioms.symbols);
   RoleTables roles = build_role_tables(axioms);
   state.super_roles = std::move(roles.super_roles);
   state.role_compositions = std::move(roles.role_compositions);
   state.subsumers.entry(state.top);
-  return saturate(std::move(state), axioms.subclass_pairs);
+  return saturate(std::move(state), axioms.subclass_pairs, options);
 }
 
 }  // namespace quorvel

@@ -9,13 +9,20 @@
 
 namespace quorvel {
 
-// Reads its argument only; never fails; always ends.
-SaturationState run_saturation(const TranslatedAxioms& axioms);
+struct SaturationOptions {
+  // Threads that run the rules; 0 takes them from the hardware, and then a small input runs on one thread. The
+  // subsumers come out the same for every count. (Which edges are recorded may differ: an existential that a term
+  // reaches by propagation before it reaches it as a told superclass is not turned into an edge of its own.)
+  std::uint32_t threads = 0;
+};
 
-// Files the told pairs and the terms in them in the state's indexes, then drains the work stack. The state is taken
-// by value: the caller's state is left as it was and the extended copy is returned. Interns nothing, so every id in
-// `told` must come from the state's table.
-SaturationState saturate(SaturationState state, const PairSet& told);
+// Reads its argument only; never fails; always ends.
+SaturationState run_saturation(const TranslatedAxioms& axioms, SaturationOptions options = {});
+
+// Files the told pairs and the terms in them in the state's indexes, then applies the rules until no work is left.
+// The state is taken by value: the caller's state is left as it was and the extended copy is returned. Interns
+// nothing, so every id in `told` must come from the state's table.
+SaturationState saturate(SaturationState state, const PairSet& told, SaturationOptions options = {});
 
 // The reverse of `subsumers`: b -> every a with a ⊑ b, each list ascending; owl:Nothing is below b when b is in
 // nothing_subsumers. Derived in one pass over the subsumer sets; saturate needs it only when it extends a state.

@@ -53,9 +53,17 @@ struct SaturationState {
   std::uint32_t bottom = bottom_id;
 };
 
-enum class WorkKind : std::uint32_t { NewConcept = 0, Subsumption = 1, DerivedSubsumption = 2, Edge = 3 };
+enum class WorkKind : std::uint32_t {
+  NewConcept = 0,
+  Subsumption = 1,
+  DerivedSubsumption = 2,
+  Edge = 3,
+  BackwardEdge = 4,
+};
 
-// NewConcept(a); Subsumption(a ⊑ b); DerivedSubsumption(a ⊑ b); Edge(a -b-> c), b being a role.
+// NewConcept(a); Subsumption(a ⊑ b); DerivedSubsumption(a ⊑ b); Edge(a -b-> c), b being a role, as recorded under
+// its subject a; BackwardEdge(a, b, c): the edge c -b-> a as recorded under its target a. Field `a` names the
+// context (the term whose data the item's rule works on).
 struct WorkItem {
   WorkKind kind;
   std::uint32_t a;

@@ -1,4 +1,5 @@
 // The reasoner on real ontologies read with the functional-syntax reader.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,28 @@ TEST(Corpus, GalenMatchesTheReferenceTaxonomy) {
   }
   EXPECT_EQ(classes, 23136u);
   EXPECT_EQ(mismatches, 0u);
+}
+
+// Contexts run on one thread in a fixed order and on several in whatever order the threads take them; galen-el's
+// subsumer sets must come out the same, and walked in the same order, for every count.
+TEST(Corpus, GalenSubsumersDoNotDependOnTheThreadCount) {
+  const fs::path galen = unpacked("galen-el.ofn.gz");
+  ASSERT_FALSE(galen.empty());
+  owl2::IriCache cache;
+  const TranslatedAxioms axioms = translate_component_set(load(galen, cache));
+  const SaturationState one = run_saturation(axioms, {.threads = 1});
+  for (std::uint32_t threads : {2u, 8u}) {
+    const SaturationState many = run_saturation(axioms, {.threads = threads});
+    ASSERT_EQ(many.subsumers.size(), one.subsumers.size());
+    EXPECT_EQ(many.initialized_terms, one.initialized_terms);
+    std::size_t differing = 0;
+    for (const auto& [a, above] : one.subsumers) {
+      const IdSet* other = many.subsumers.find(a);
+      const bool same = other != nullptr && std::equal(above.begin(), above.end(), other->begin(), other->end());
+      if (!same && ++differing <= 3) ADD_FAILURE() << threads << " threads: subsumers of term " << a << " differ";
+    }
+    EXPECT_EQ(differing, 0u) << threads << " threads";
+  }
 }
 
 // ---- soundness on the smaller ontologies ----------------------------------------------------------------------

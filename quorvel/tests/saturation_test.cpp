@@ -23,10 +23,10 @@ struct Classified {
   SaturationState state;
 };
 
-Classified classify(std::string_view text) {
+Classified classify(std::string_view text, std::uint32_t threads = 0) {
   owl2::IriCache cache;
   TranslatedAxioms axioms = translate_component_set(parse_mini(text, cache));
-  SaturationState state = run_saturation(axioms);
+  SaturationState state = run_saturation(axioms, {.threads = threads});
   return {std::move(axioms), std::move(state)};
 }
 
@@ -57,10 +57,14 @@ void PrintTo(const SubsumerCase& c, std::ostream* os) { *os << c.name; }
 
 class Subsumers : public ::testing::TestWithParam<SubsumerCase> {};
 
+// On one thread and on several, where the contexts may run in any order.
 TEST_P(Subsumers, AreDerived) {
   const auto& c = GetParam();
-  const auto r = classify(c.ontology);
-  EXPECT_THAT(shown(r.state, id_of(r.state.symbols, c.cls)), UnorderedElementsAreArray(c.expected)) << c.ontology;
+  for (std::uint32_t threads : {1u, 4u}) {
+    const auto r = classify(c.ontology, threads);
+    EXPECT_THAT(shown(r.state, id_of(r.state.symbols, c.cls)), UnorderedElementsAreArray(c.expected))
+        << c.ontology << " on " << threads << " threads";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,12 +264,17 @@ TEST(Saturation, ExtendingLeavesTheEarlierStateAlone) {
     for (std::size_t i = 0; i < pairs.size(); ++i) (i < split ? first.subclass_pairs : rest).insert(pairs[i]);
     const SaturationState before = run_saturation(first);
     const SaturationState before_copy = before;
-    const SaturationState after = saturate(before, rest);
+    // The extension on one thread and on several.
+    for (std::uint32_t threads : {1u, 4u}) {
+      const SaturationState after = saturate(before, rest, {.threads = threads});
 
-    for (std::uint32_t id = 0; id < all.symbols.terms.size(); ++id) {
-      EXPECT_EQ(shown(before, id), shown(before_copy, id)) << "earlier state changed at " << show_term(all.symbols, id);
-      // The same subsumers, walked in the same order: the order follows from the contents alone.
-      EXPECT_EQ(shown(after, id), shown(whole, id)) << "split " << split << " term " << show_term(all.symbols, id);
+      for (std::uint32_t id = 0; id < all.symbols.terms.size(); ++id) {
+        EXPECT_EQ(shown(before, id), shown(before_copy, id))
+            << "earlier state changed at " << show_term(all.symbols, id);
+        // The same subsumers, walked in the same order: the order follows from the contents alone.
+        EXPECT_EQ(shown(after, id), shown(whole, id))
+            << "split " << split << " on " << threads << " threads, term " << show_term(all.symbols, id);
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
-# The written order kept in step with edits, and the node pool behind the component set.
+# The written order kept in step with edits, the node pool behind the component set, and the IRI handles.
 tavoro_test(owl2_component_set_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/component_order_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/node_pool_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/iri_test.cpp
   LIBS tavoro_owl2)

@@ -16,7 +16,7 @@ namespace owl2 {
 
 struct ComponentIndex;
 // Each member lives in a node of its own (from the node pool), so the table itself holds a pointer per bucket: a
-// component is a few hundred bytes (its variant is as large as the largest kind), and a table holding them inline
+// component is over a hundred bytes (its variant is as large as the largest kind), and a table holding them inline
 // would be up to half empty after its last doubling.
 using ComponentSet = boost::unordered_set<AnnotatedComponent, AnnotatedComponentHash, std::equal_to<AnnotatedComponent>,
                                          NodePoolAllocator<AnnotatedComponent>>;

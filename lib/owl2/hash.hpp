@@ -22,6 +22,8 @@ std::size_t hash_bytes(const std::string& s);
 
 inline void hash_into(std::size_t& seed, const Iri& iri) { detail::mix(seed, iri.hash()); }
 inline void hash_into(std::size_t& seed, const std::string& s) { detail::mix(seed, detail::hash_bytes(s)); }
+// As the same text in a std::string.
+inline void hash_into(std::size_t& seed, const LanguageTag& t) { detail::mix(seed, hash_iri_text(t.str())); }
 inline void hash_into(std::size_t& seed, std::uint32_t n) { detail::mix(seed, n); }
 
 template <class T> void hash_into(std::size_t& seed, const std::vector<T>& v);

@@ -1,9 +1,10 @@
 // IRIs as small shared handles, interned through an IriCache.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,12 @@
 
 namespace owl2 {
 
+// The shared text of an IRI and its count of handles. A parsed ontology holds a handle wherever it names an
+// entity, so the count lives with the text and a handle is one pointer.
 struct IriData {
   std::string text;
   std::size_t hash = 0;
+  mutable std::atomic<std::uint64_t> handles{0};
 };
 
 // An IRI. Copies share one immutable text; equal texts compare equal whichever cache made them, and order is the
@@ -21,7 +25,23 @@ struct IriData {
 class Iri {
  public:
   Iri();
-  explicit Iri(std::shared_ptr<const IriData> data) : data_(std::move(data)) {}
+  Iri(const Iri& other) noexcept : data_(other.data_) { retain(); }
+  Iri(Iri&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+  Iri& operator=(const Iri& other) noexcept {
+    other.retain();
+    release();
+    data_ = other.data_;
+    return *this;
+  }
+  Iri& operator=(Iri&& other) noexcept {
+    if (this != &other) {
+      release();
+      data_ = other.data_;
+      other.data_ = nullptr;
+    }
+    return *this;
+  }
+  ~Iri() { release(); }
 
   std::string_view str() const { return data_->text; }
   const std::string& text() const { return data_->text; }
@@ -36,7 +56,22 @@ class Iri {
   }
 
  private:
-  std::shared_ptr<const IriData> data_;
+  friend class IriCache;
+  // A new handle on `data`, which the caller has just made (its count is zero).
+  explicit Iri(const IriData* data) : data_(data) { retain(); }
+
+  // The text of the default IRI; it is never released.
+  static const IriData* empty_data();
+  // A moved-from handle holds nothing: it may be destroyed, assigned to or copied, not read.
+  void retain() const {
+    if (data_ != nullptr) data_->handles.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() {
+    if (data_ != nullptr && data_->handles.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(data_);
+  }
+  static void destroy(const IriData* data);
+
+  const IriData* data_;
 };
 
 std::size_t hash_iri_text(std::string_view text);
@@ -50,18 +85,16 @@ class IriCache {
  private:
   struct Hash {
     using is_transparent = void;
-    std::size_t operator()(const std::shared_ptr<const IriData>& d) const { return d->hash; }
+    std::size_t operator()(const Iri& i) const { return i.hash(); }
     std::size_t operator()(std::string_view s) const { return hash_iri_text(s); }
   };
   struct Eq {
     using is_transparent = void;
-    bool operator()(const std::shared_ptr<const IriData>& a, const std::shared_ptr<const IriData>& b) const {
-      return a->text == b->text;
-    }
-    bool operator()(std::string_view a, const std::shared_ptr<const IriData>& b) const { return a == b->text; }
-    bool operator()(const std::shared_ptr<const IriData>& a, std::string_view b) const { return a->text == b; }
+    bool operator()(const Iri& a, const Iri& b) const { return a.str() == b.str(); }
+    bool operator()(std::string_view a, const Iri& b) const { return a == b.str(); }
+    bool operator()(const Iri& a, std::string_view b) const { return a.str() == b; }
   };
-  boost::unordered_flat_set<std::shared_ptr<const IriData>, Hash, Eq> set_;
+  boost::unordered_flat_set<Iri, Hash, Eq> set_;
 };
 
 // The IRI for `text`, interned in `cache`.

@@ -14,6 +14,7 @@
 
 #include "owl2/box.hpp"
 #include "owl2/iri.hpp"
+#include "owl2/language_tag.hpp"
 
 #define OWL2_VALUE(T, ...)                                                     \
   friend bool operator==(const T&, const T&) = default;                       \
@@ -39,7 +40,7 @@ using Individual = std::variant<NamedIndividual, AnonymousIndividual>;
 // A literal: plain (no language, no datatype), language-tagged, or typed.
 struct Literal {
   std::string text;
-  std::string lang;
+  LanguageTag lang;
   std::optional<Datatype> datatype;
   OWL2_VALUE(Literal, text, lang, datatype)
 };

@@ -7,12 +7,13 @@ tavoro_test(owl2_functional_test
     ${CMAKE_CURRENT_LIST_DIR}/functional_mutation_test.cpp
   LIBS tavoro_owl2)
 
-# The reader's own tests and the mutation test again, with the model, reader and writer sources compiled in
+# The reader's own tests, the mutation test and the IRI handles' tests again, with the model, reader and writer sources compiled in
 # directly under AddressSanitizer and UBSan, so that the library code itself is instrumented.
 tavoro_test(owl2_functional_sanitize_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/functional_reader_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/functional_mutation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/iri_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../iri.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../error.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../prefix_mapping.cpp

@@ -1,0 +1,209 @@
+// sparql_query tool calls through a running `tavoro serve` on the standard streams, as an MCP client makes them:
+// the time from writing a call's line to reading the whole line of its answer, with the file loaded by a first
+// call that is not timed.
+//
+//   bench_sparql_stdio [--repeat N] [--tavoro PATH] [FILE...]
+//
+// Without files it measures galen-el.rdf (unpacked into ./bench-tmp) and the scale series' galen-x8.rdf (made by
+// make-scale-series when missing); the binary defaults to the tavoro of this build. Queries: Q1 COUNT(*) of all
+// triples, Q3 ?c rdfs:subClassOf+ ?d. Each figure is the median and the best of N calls (default 5).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "corpus.hpp"
+#include "timing.hpp"
+
+extern char** environ;
+
+namespace {
+
+using bench::Clock;
+using bench::median;
+using bench::seconds_since;
+
+constexpr const char* q1 = "SELECT (COUNT(*) AS ?n) WHERE { ?s ?p ?o }";
+constexpr const char* q3 =
+    "PREFIX rdfs: <http://www.w3.org/2000/01/rdf-schema#>\nSELECT ?c ?d WHERE { ?c rdfs:subClassOf+ ?d }";
+
+// `tavoro serve` with pipes on its standard input and output; its standard error stays the terminal's.
+struct Server {
+  pid_t pid = -1;
+  int in = -1;
+  int out = -1;
+};
+
+Server start_server(const std::string& binary) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<std::string> args = {binary, "serve"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The server's own settings come from the defaults, not from this shell.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!std::string_view(*e).starts_with("TAVORO_")) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  Server server;
+  if (posix_spawn(&server.pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    std::perror("posix_spawn");
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  server.in = in[1];
+  server.out = out[0];
+  return server;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) std::abort();
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Lines from a file descriptor; each read is searched once for the end of the line, so that an answer of
+// hundreds of MB on one line costs its length, not its length times the number of reads.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  bool next(std::string& line) {
+    line.clear();
+    for (;;) {
+      if (start_ < buffer_.size()) {
+        const char* from = buffer_.data() + start_;
+        const auto* nl = static_cast<const char*>(std::memchr(from, '\n', buffer_.size() - start_));
+        if (nl != nullptr) {
+          line.append(from, nl);
+          start_ = static_cast<std::size_t>(nl - buffer_.data()) + 1;
+          return true;
+        }
+        line.append(from, buffer_.size() - start_);
+      }
+      buffer_.resize(1 << 20);
+      start_ = 0;
+      const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+      if (n <= 0) return false;
+      buffer_.resize(static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  std::string buffer_;
+  std::size_t start_ = 0;
+};
+
+class Client {
+ public:
+  explicit Client(Server server) : server_(server), reader_(server.out) {
+    write_all(server_.in,
+              R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
+              R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
+              "\n"
+              R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+              "\n");
+    std::string line;
+    if (!reader_.next(line)) fail("no answer to initialize", line);
+  }
+
+  // One sparql_query call; the answer's line is left in `answer`.
+  void call(const std::string& file, const char* query, std::string& answer) {
+    const nlohmann::json request = {
+        {"jsonrpc", "2.0"},
+        {"id", ++id_},
+        {"method", "tools/call"},
+        {"params", {{"name", "sparql_query"}, {"arguments", {{"owl_file_paths", {file}}, {"query", query}}}}}};
+    write_all(server_.in, request.dump() + "\n");
+    if (!reader_.next(answer)) fail("the server closed its output", answer);
+    // The error flag of a tool result is written after its text, and a protocol error has no result.
+    const std::string_view tail = std::string_view(answer).substr(answer.size() > 200 ? answer.size() - 200 : 0);
+    if (!answer.starts_with(R"({"jsonrpc":"2.0","id":)") || answer.find("\"result\"") == std::string::npos ||
+        tail.find("\"isError\":true") != std::string_view::npos)
+      fail("unexpected answer", answer);
+  }
+
+  void stop() {
+    close(server_.in);
+    int status = 0;
+    waitpid(server_.pid, &status, 0);
+  }
+
+ private:
+  [[noreturn]] static void fail(const char* what, const std::string& answer) {
+    std::fprintf(stderr, "%s: %.300s\n", what, answer.c_str());
+    std::exit(1);
+  }
+
+  Server server_;
+  LineReader reader_;
+  long id_ = 0;
+};
+
+void measure(Client& client, const std::string& file, int repeat) {
+  std::string answer;
+  const auto t0 = Clock::now();
+  client.call(file, q1, answer);
+  std::printf("%s: first call (loads the file) %.3f s\n", file.c_str(), seconds_since(t0));
+  for (auto [name, query] : {std::pair{"Q1", q1}, std::pair{"Q3", q3}}) {
+    std::vector<double> times;
+    for (int i = 0; i < repeat; ++i) {
+      const auto t1 = Clock::now();
+      client.call(file, query, answer);
+      times.push_back(seconds_since(t1));
+    }
+    std::printf("  sparql_query %s  median %.3f s  best %.3f s  (%zu bytes of answer)\n", name, median(times),
+                *std::min_element(times.begin(), times.end()), answer.size());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  std::string binary = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tavoro").string();
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--tavoro" && i + 1 < argc) {
+      binary = argv[++i];
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  auto [repeat, files] = bench::parse_run_options(static_cast<int>(rest.size()), rest.data(), 5);
+  if (!fs::exists(binary)) {
+    std::fprintf(stderr, "no tavoro binary at %s (pass --tavoro PATH)\n", binary.c_str());
+    return 1;
+  }
+  if (files.empty()) files = {bench::corpus_path("galen-el.rdf"), bench::scale_path("galen-x8.rdf")};
+  std::printf("sparql_query over stdio, binary %s\n", binary.c_str());
+  Client client(start_server(binary));
+  for (auto& f : files) measure(client, fs::absolute(f).string(), repeat);
+  client.stop();
+  return 0;
+}

@@ -121,10 +121,6 @@ Json error_response(const std::optional<Json>& id, const RpcError& error) {
 
 Json error_response(const RejectedMessage& rejected) { return error_response(rejected.id, rejected.error); }
 
-std::string serialize(const Json& message) {
-  return message.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-}
-
 std::string request_id_key(const Json& id) { return serialize(id); }
 
 }  // namespace mcp

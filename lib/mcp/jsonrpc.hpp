@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mcp/errors.hpp"
+#include "mcp/json_text.hpp"
 #include "mcp/records.hpp"
 
 namespace mcp {
@@ -59,9 +60,6 @@ std::expected<Message, RejectedMessage> classify_message(Json value);
 Json result_response(const Json& id, Json result);
 Json error_response(const std::optional<Json>& id, const RpcError& error);
 Json error_response(const RejectedMessage& rejected);
-
-// Compact JSON text with no embedded newline; invalid UTF-8 in strings is replaced by U+FFFD.
-std::string serialize(const Json& message);
 
 // The key under which a request id is tracked: 1 and "1" are different ids.
 std::string request_id_key(const Json& id);

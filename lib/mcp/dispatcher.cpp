@@ -126,7 +126,7 @@ std::expected<GetPromptRequestParams, RpcError> read_get_prompt(const Json& para
 
 template <typename T, typename E>
 Json answer(const Json& id, std::expected<T, E> outcome) {
-  if (outcome) return result_response(id, Json(*outcome));
+  if (outcome) return result_response(id, Json(std::move(*outcome)));
   return error_response(id, outcome.error());
 }
 
@@ -166,7 +166,7 @@ Task<Json> Dispatcher::route(Request& request, ProtocolSession& session, std::sh
     if (!params) co_return error_response(id, params.error());
     params->ticket = std::move(ticket);
     auto outcome = co_await handler_->call_tool(std::move(*params));
-    if (outcome) co_return result_response(id, Json(*outcome));
+    if (outcome) co_return result_response(id, Json(std::move(*outcome)));
     co_return result_response(id, Json(tool_error_result(std::move(outcome.error().message))));
   }
   if (method == "tools/list" || method == "prompts/list" || method == "resources/list") {

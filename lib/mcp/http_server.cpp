@@ -109,13 +109,28 @@ Task<bool> HttpServer::Impl::write_sse_head(Connection& c, const HttpRequest& re
 }
 
 Task<bool> HttpServer::Impl::write_sse(Connection& c, const HttpRequest& request, std::string_view text) {
+  // The pieces are a local, not a braced argument of co_await (see handler.hpp on GCC 12).
+  const std::array<asio::const_buffer, 3> pieces = {asio::buffer(text.data(), text.size()), asio::const_buffer(),
+                                                    asio::const_buffer()};
+  co_return co_await write_sse_pieces(c, request, pieces);
+}
+
+Task<bool> HttpServer::Impl::write_sse_event(Connection& c, const HttpRequest& request, std::string_view id,
+                                             std::string_view event, std::string_view data) {
+  const std::string head = sse_event_head(id, event);
+  const std::array<asio::const_buffer, 3> pieces = {asio::buffer(head), asio::buffer(data.data(), data.size()),
+                                                    asio::buffer(sse_event_end.data(), sse_event_end.size())};
+  co_return co_await write_sse_pieces(c, request, pieces);
+}
+
+Task<bool> HttpServer::Impl::write_sse_pieces(Connection& c, const HttpRequest& request,
+                                              const std::array<asio::const_buffer, 3>& pieces) {
   c.stream.expires_after(options.transport_timeout);
   ErrorCode ec;
   if (request.version() >= 11) {
-    std::tie(ec, std::ignore) =
-        co_await asio::async_write(c.stream, http::make_chunk(asio::buffer(text.data(), text.size())), as_result);
+    std::tie(ec, std::ignore) = co_await asio::async_write(c.stream, http::make_chunk(pieces), as_result);
   } else {
-    std::tie(ec, std::ignore) = co_await asio::async_write(c.stream, asio::buffer(text.data(), text.size()), as_result);
+    std::tie(ec, std::ignore) = co_await asio::async_write(c.stream, pieces, as_result);
   }
   c.stream.expires_never();
   co_return !ec;
@@ -137,8 +152,12 @@ Task<bool> HttpServer::Impl::pump(Connection& c, const HttpRequest& request, Sse
     auto [ec, item] = co_await channel.async_receive(as_result);
     if (ec) co_return true;
     if (skip && !item.id.empty() && skip->contains(item.id)) continue;
-    std::string text = item.ping ? std::string(sse_keep_alive_comment) : format_sse_event(item.id, item.event, item.data);
-    if (!co_await write_sse(c, request, text)) co_return false;
+    // An if rather than a conditional expression: GCC 12 mishandles co_await inside one.
+    if (item.ping) {
+      if (!co_await write_sse(c, request, sse_keep_alive_comment)) co_return false;
+    } else if (!co_await write_sse_event(c, request, item.id, item.event, item.data)) {
+      co_return false;
+    }
     if (item.final) co_return true;
   }
 }

@@ -2,6 +2,7 @@
 // framework's interface.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -129,6 +130,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   Task<bool> write(Connection& c, HttpResponse response);
   Task<bool> write_sse_head(Connection& c, const HttpRequest& request, const std::string& session_id);
   Task<bool> write_sse(Connection& c, const HttpRequest& request, std::string_view text);
+  // One event, its data written from where it lies (no joined copy of a large answer).
+  Task<bool> write_sse_event(Connection& c, const HttpRequest& request, std::string_view id, std::string_view event,
+                             std::string_view data);
+  Task<bool> write_sse_pieces(Connection& c, const HttpRequest& request, const std::array<asio::const_buffer, 3>& pieces);
   Task<bool> write_sse_end(Connection& c, const HttpRequest& request);
   Task<bool> pump(Connection& c, const HttpRequest& request, SseChannel& channel,
                   const std::unordered_set<std::string>* skip);

@@ -22,7 +22,7 @@ Task<bool> HttpServer::Impl::handle_legacy_stream(Connection& c, HttpRequest& re
   bool ok = co_await write_sse_head(c, request, {});
   if (ok) {
     std::string endpoint = options.messages_path + "?sessionId=" + session->id;
-    ok = co_await write_sse(c, request, format_sse_event({}, "endpoint", endpoint));
+    ok = co_await write_sse_event(c, request, std::string_view(), "endpoint", endpoint);
   }
   if (ok) ok = co_await pump(c, request, *channel, nullptr);
   sessions.remove(session->id);

@@ -85,6 +85,12 @@ void to_json(Json& j, const TextContent& v) {
   j["text"] = v.text;
 }
 
+void to_json(Json& j, TextContent&& v) {
+  j = Json::object();
+  j["type"] = "text";
+  j["text"] = std::move(v.text);
+}
+
 void to_json(Json& j, const ToolDescriptor& v) {
   // A tool descriptor is written with its members in ascending byte order of their names.
   j = Json::object();
@@ -111,6 +117,15 @@ void to_json(Json& j, const CallToolRequestParams& v) {
 void to_json(Json& j, const CallToolResult& v) {
   j = Json::object();
   j["content"] = list_of(v.content);
+  put_optional(j, "isError", v.is_error);
+}
+
+void to_json(Json& j, CallToolResult&& v) {
+  j = Json::object();
+  Json content = Json::array();
+  content.get_ref<Json::array_t&>().reserve(v.content.size());
+  for (auto& block : v.content) content.push_back(Json(std::move(block)));
+  j["content"] = std::move(content);
   put_optional(j, "isError", v.is_error);
 }
 

@@ -182,10 +182,13 @@ void to_json(Json& j, const ResourcesCapability& v);
 void to_json(Json& j, const ServerCapabilities& v);
 void to_json(Json& j, const InitializeResult& v);
 void to_json(Json& j, const TextContent& v);
+// Moving a text block or a tool result into a Json moves its text, which may be hundreds of MB.
+void to_json(Json& j, TextContent&& v);
 void to_json(Json& j, const ToolDescriptor& v);
 void to_json(Json& j, const ListToolsResult& v);
 void to_json(Json& j, const CallToolRequestParams& v);
 void to_json(Json& j, const CallToolResult& v);
+void to_json(Json& j, CallToolResult&& v);
 void to_json(Json& j, const PromptArgument& v);
 void to_json(Json& j, const PromptDescriptor& v);
 void to_json(Json& j, const ListPromptsResult& v);

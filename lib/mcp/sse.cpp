@@ -2,9 +2,9 @@
 
 namespace mcp {
 
-std::string format_sse_event(std::string_view id, std::string_view event, std::string_view data) {
+std::string sse_event_head(std::string_view id, std::string_view event) {
   std::string out;
-  out.reserve(data.size() + id.size() + event.size() + 24);
+  out.reserve(id.size() + event.size() + 24);
   if (!id.empty()) {
     out += "id: ";
     out += id;
@@ -16,8 +16,6 @@ std::string format_sse_event(std::string_view id, std::string_view event, std::s
     out += '\n';
   }
   out += "data: ";
-  out += data;
-  out += "\n\n";
   return out;
 }
 

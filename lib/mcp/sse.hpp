@@ -6,8 +6,10 @@
 
 namespace mcp {
 
-// One event: optional id and event name, then the data (which must not contain line breaks), then a blank line.
-std::string format_sse_event(std::string_view id, std::string_view event, std::string_view data);
+// One event is its head (optional id and event name, then "data: "), the data (which must not contain line
+// breaks), then a blank line. The data is written from where it lies, between the head and the end.
+std::string sse_event_head(std::string_view id, std::string_view event);
+inline constexpr std::string_view sse_event_end = "\n\n";
 // A comment line that keeps an idle stream alive.
 inline constexpr std::string_view sse_keep_alive_comment = ": ping\n\n";
 

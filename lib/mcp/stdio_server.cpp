@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/uio.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -91,19 +93,30 @@ class LineWriter {
   explicit LineWriter(int fd) : fd_(fd) {}
 
   void write(const Json& message) {
-    std::string text = serialize(message);
-    text.push_back('\n');
+    const std::string text = serialize(message);
     std::lock_guard lock(mutex_);
     if (!error_.empty()) return;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      ssize_t n = ::write(fd_, rest.data(), rest.size());
+    // The line and its end go out together, from where the text was written.
+    iovec pieces[2] = {{const_cast<char*>(text.data()), text.size()}, {const_cast<char*>("\n"), 1}};
+    iovec* rest = pieces;
+    int count = 2;
+    while (count > 0) {
+      ssize_t n = ::writev(fd_, rest, count);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error_ = std::string("failed to write to the output: ") + std::strerror(errno);
         return;
       }
-      rest.remove_prefix(static_cast<std::size_t>(n));
+      auto written = static_cast<std::size_t>(n);
+      while (count > 0 && written >= rest->iov_len) {
+        written -= rest->iov_len;
+        ++rest;
+        --count;
+      }
+      if (count > 0) {
+        rest->iov_base = static_cast<char*>(rest->iov_base) + written;
+        rest->iov_len -= written;
+      }
     }
   }
 

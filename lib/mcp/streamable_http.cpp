@@ -66,7 +66,7 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
     std::string session_header = accepted ? session->id : std::string();
     if (use_sse) {
       if (!co_await write_sse_head(c, request, session_header)) co_return false;
-      if (!co_await write_sse(c, request, format_sse_event({}, "message", serialize(response)))) co_return false;
+      if (!co_await write_sse_event(c, request, std::string_view(), "message", serialize(response))) co_return false;
       co_return co_await write_sse_end(c, request);
     }
     HttpResponse reply = make_response(request, http::status::ok);
@@ -96,7 +96,7 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
   if (ok && options.event_store && session->protocol->protocol_version() >= "2025-11-25") {
     // The priming event gives the client an id to resume from before anything else has been sent.
     std::string id = options.event_store->store_event(session->id, stream, "");
-    ok = co_await write_sse(c, request, format_sse_event(id, {}, ""));
+    ok = co_await write_sse_event(c, request, id, std::string_view(), "");
   }
   asio::co_spawn(
       executor,
@@ -129,7 +129,7 @@ Task<bool> HttpServer::Impl::handle_mcp_batch(Connection& c, HttpRequest& reques
   if (use_sse) {
     if (!co_await write_sse_head(c, request, {})) co_return false;
     for (const auto& response : *responses) {
-      if (!co_await write_sse(c, request, format_sse_event({}, "message", serialize(response)))) co_return false;
+      if (!co_await write_sse_event(c, request, std::string_view(), "message", serialize(response))) co_return false;
     }
     co_return co_await write_sse_end(c, request);
   }
@@ -183,12 +183,12 @@ Task<bool> HttpServer::Impl::handle_mcp_get(Connection& c, HttpRequest& request)
     for (auto& event : options.event_store->events_after(session->id, *last_event)) {
       if (request_stream && is_response_text(event.data)) finished = true;
       replayed.insert(event.id);
-      ok = co_await write_sse(c, request, format_sse_event(event.id, "message", event.data));
+      ok = co_await write_sse_event(c, request, event.id, "message", event.data);
       if (!ok) break;
     }
   } else if (ok && options.event_store && session->protocol->protocol_version() >= "2025-11-25") {
     std::string id = options.event_store->store_event(session->id, stream, "");
-    ok = co_await write_sse(c, request, format_sse_event(id, {}, ""));
+    ok = co_await write_sse_event(c, request, id, std::string_view(), "");
   }
   if (ok && !finished) ok = co_await pump(c, request, *channel, &replayed);
   detach(*session, stream, channel);

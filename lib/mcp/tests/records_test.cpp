@@ -20,6 +20,7 @@ TEST(McpRecords, JsonForm) {
   three.prompts = PromptsCapability{};
   three.resources = ResourcesCapability{};
   three.tools = ToolsCapability{};
+  const CallToolResult kept = tool_error_result("kept");
   ToolDescriptor tool{"t", std::nullopt, "d", Json::parse(R"({"type":"object","required":["b","a"],"properties":{}})"),
                       std::nullopt, std::nullopt};
   const JsonCase cases[] = {
@@ -33,6 +34,7 @@ TEST(McpRecords, JsonForm) {
        R"({"description":"d","inputSchema":{"type":"object","required":["b","a"],"properties":{}},"name":"t"})"},
       {"successful tool result", Json(call_tool_result({text_content("a"), text_content("b")})),
        R"({"content":[{"type":"text","text":"a"},{"type":"text","text":"b"}]})"},
+      {"tool result copied", Json(kept), R"({"content":[{"type":"text","text":"kept"}],"isError":true})"},
       {"empty tool result", Json(call_tool_result({})), R"({"content":[]})"},
       {"failed tool result", Json(tool_error_result("bad")), R"({"content":[{"type":"text","text":"bad"}],"isError":true})"},
       {"prompt", Json(PromptDescriptor{"p", std::nullopt, "d", {PromptArgument{"x", std::nullopt, "X", true}}}),
@@ -49,6 +51,16 @@ TEST(McpRecords, JsonForm) {
        R"({"code":-32602,"message":"Unknown prompt: x"})"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.value.dump(), c.expected) << c.name;
+}
+
+// A tool's answer may be hundreds of MB: moving the result into a message keeps the text where it is.
+TEST(McpRecords, MovedToolResultKeepsItsText) {
+  std::string text(1 << 20, 'x');
+  const char* where = text.data();
+  std::vector<TextContent> blocks;
+  blocks.push_back(text_content(std::move(text)));
+  Json message = Json(call_tool_result(std::move(blocks)));
+  EXPECT_EQ(message["content"][0]["text"].get_ref<const std::string&>().data(), where);
 }
 
 TEST(McpRecords, InvalidToolArgumentsText) {

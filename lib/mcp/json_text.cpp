@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -14,54 +15,34 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the word scan takes the first byte as the lowest");
 
-// Where the writer puts its bytes: the counting pass and the writing pass share every decision, so the size
-// counted is the size written.
-struct Counter {
-  std::size_t size = 0;
-  void put(char) { ++size; }
-  void put(const char*, std::size_t n) { size += n; }
-  void put(std::string_view s) { size += s.size(); }
-};
-
-struct Cursor {
-  char* at;
-  void put(char c) { *at++ = c; }
-  void put(const char* p, std::size_t n) {
-    std::memcpy(at, p, n);
-    at += n;
-  }
-  void put(std::string_view s) { put(s.data(), s.size()); }
-};
-
 constexpr std::uint64_t ones = 0x0101010101010101ULL;
 constexpr std::uint64_t highs = 0x8080808080808080ULL;
+constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
 
-// The high bit of every zero byte of v. A borrow can set bits only above the first zero byte, so the lowest set
-// bit is exact.
-constexpr std::uint64_t zero_bytes(std::uint64_t v) { return (v - ones) & ~v & highs; }
-
-// The high bit of the bytes of w that are not copied as they are (a quote, a backslash, a control character or a
-// non-ASCII byte); as in zero_bytes, the lowest set bit is exact.
-constexpr std::uint64_t special_bytes(std::uint64_t w) {
-  return (((w - 0x20 * ones) & ~w) | zero_bytes(w ^ ('"' * ones)) | zero_bytes(w ^ ('\\' * ones)) | w) & highs;
+// Byte masks of a word: the high bit of each byte that qualifies, exact for every byte (no carry crosses a byte),
+// so that they can be counted.
+constexpr std::uint64_t zero_bytes(std::uint64_t v) { return ~(((v & low7) + low7) | v) & highs; }
+constexpr std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) { return zero_bytes(w ^ (c * ones)); }
+constexpr std::uint64_t control_bytes(std::uint64_t w) { return ~(((w & low7) + 0x60 * ones) | w) & highs; }
+// Bytes written as two: a quote, a backslash, a control character (the few that are not are handled one by one).
+constexpr std::uint64_t escaped_bytes(std::uint64_t w) {
+  return bytes_equal(w, '"') | bytes_equal(w, '\\') | control_bytes(w);
 }
+// How many bytes a mask flags (a multiplication sums the flags into the top byte; this build has no popcount
+// instruction).
+constexpr std::size_t flagged(std::uint64_t mask) { return static_cast<std::size_t>(((mask >> 7) * ones) >> 56); }
+// The bytes before the k-th (k < 8).
+constexpr std::uint64_t below(unsigned k) { return (std::uint64_t{1} << (8 * k)) - 1; }
 
 constexpr bool is_special(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c >= 0x80; }
-
-// The first byte from p on that is not copied as it is, or end.
-const char* find_special(const char* p, const char* end) {
-  while (end - p >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    if (const std::uint64_t m = special_bytes(w)) return p + std::countr_zero(m) / 8;
-    p += 8;
-  }
-  while (p < end && !is_special(static_cast<unsigned char>(*p))) ++p;
-  return p;
+// The bytes an ASCII character gains when written: one for the short escapes, five for \u00xx.
+constexpr unsigned escape_gain(unsigned char c) {
+  if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') return 1;
+  return c < 0x20 ? 5 : 0;
 }
 
 // How many bytes of an ill-formed sequence one U+FFFD replaces: the lead and those continuation bytes that still
-// begin a well-formed sequence (the ranges of RFC 3629's table), at least one byte.
+// begin a well-formed sequence (the ranges of RFC 3629's table), at least one byte and at most three.
 std::size_t ill_formed_length(const unsigned char* p, std::size_t left) {
   const unsigned char b0 = p[0];
   std::size_t len;
@@ -85,53 +66,140 @@ std::size_t ill_formed_length(const unsigned char* p, std::size_t left) {
   return k;
 }
 
-template <typename Out>
-void put_escape(unsigned char c, Out& out) {
-  switch (c) {
-    case '"': out.put("\\\"", 2); return;
-    case '\\': out.put("\\\\", 2); return;
-    case '\b': out.put("\\b", 2); return;
-    case '\f': out.put("\\f", 2); return;
-    case '\n': out.put("\\n", 2); return;
-    case '\r': out.put("\\r", 2); return;
-    case '\t': out.put("\\t", 2); return;
-    default: {
-      constexpr const char* hex = "0123456789abcdef";
-      const char text[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-      out.put(text, 6);
-    }
-  }
+// Advances i past the non-ASCII character at s[i]; false for an ill-formed sequence, which is written as U+FFFD.
+bool step_non_ascii(std::string_view s, std::size_t& i) {
+  const std::size_t start = i;
+  if (unicode::decode_utf8(s, i) != unicode::kInvalid) return true;
+  i = start + ill_formed_length(reinterpret_cast<const unsigned char*>(s.data()) + start, s.size() - start);
+  return false;
 }
 
-template <typename Out>
-void put_string(std::string_view s, Out& out) {
-  out.put('"');
-  const char* p = s.data();
-  const char* const end = p + s.size();
-  const char* run = p;  // the first byte not yet written
-  for (;;) {
-    p = find_special(p, end);
-    if (p == end) break;
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x80) {
-      out.put(run, static_cast<std::size_t>(p - run));
-      put_escape(c, out);
-      run = ++p;
-      continue;
+// Counts the text; the counting pass and the writing pass make the same decisions, so the size counted is the
+// size written.
+struct Counter {
+  std::size_t size = 0;
+  void put(char) { ++size; }
+  void put(const char*, std::size_t n) { size += n; }
+  void put(std::string_view s) { size += s.size(); }
+
+  void put_string(std::string_view s) {
+    size += s.size() + 2;
+    const auto* d = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t i = 0;
+    while (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, d + i, 8);
+      const std::uint64_t escaped = escaped_bytes(w);
+      // Non-ASCII bytes and the control characters other than a line feed are counted one by one.
+      const std::uint64_t irregular = (w & highs) | (control_bytes(w) & ~bytes_equal(w, '\n'));
+      if (irregular == 0) {
+        size += flagged(escaped);
+        i += 8;
+        continue;
+      }
+      const unsigned k = static_cast<unsigned>(std::countr_zero(irregular)) / 8;
+      size += flagged(escaped & below(k));
+      i += k;
+      count_one(s, i);
     }
-    std::size_t i = static_cast<std::size_t>(p - s.data());
-    if (unicode::decode_utf8(s, i) != unicode::kInvalid) {  // a well-formed character stays in the run
-      p = s.data() + i;
-      continue;
-    }
-    out.put(run, static_cast<std::size_t>(p - run));
-    out.put("\xEF\xBF\xBD", 3);
-    p += ill_formed_length(reinterpret_cast<const unsigned char*>(p), static_cast<std::size_t>(end - p));
-    run = p;
+    while (i < s.size()) count_one(s, i);
   }
-  out.put(run, static_cast<std::size_t>(end - run));
-  out.put('"');
-}
+
+  void count_one(std::string_view s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      size += escape_gain(c);
+      ++i;
+      return;
+    }
+    const std::size_t start = i;
+    if (!step_non_ascii(s, i)) size = size + 3 - (i - start);
+  }
+};
+
+// Writes the text into storage of the counted size and some slack: words are stored whole and the position then
+// moves by the bytes that belong to the text. A write past the storage would mean that the count was wrong; it is
+// stopped before it happens.
+struct Cursor {
+  char* at;
+  char* limit;
+
+  void room(std::size_t n) const {
+    if (static_cast<std::size_t>(limit - at) < n) std::abort();
+  }
+  void put(char c) {
+    room(1);
+    *at++ = c;
+  }
+  void put(const char* p, std::size_t n) {
+    room(n);
+    std::memcpy(at, p, n);
+    at += n;
+  }
+  void put(std::string_view s) { put(s.data(), s.size()); }
+
+  void put_string(std::string_view s) {
+    put('"');
+    const char* d = s.data();
+    std::size_t i = 0;
+    while (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, d + i, 8);
+      room(8);
+      std::memcpy(at, &w, 8);
+      const std::uint64_t special = escaped_bytes(w) | (w & highs);
+      if (special == 0) {
+        at += 8;
+        i += 8;
+        continue;
+      }
+      const unsigned k = static_cast<unsigned>(std::countr_zero(special)) / 8;
+      at += k;
+      i += k;
+      put_one(s, i);
+    }
+    while (i < s.size()) {
+      if (is_special(static_cast<unsigned char>(d[i]))) {
+        put_one(s, i);
+      } else {
+        put(d[i++]);
+      }
+    }
+    put('"');
+  }
+
+  void put_one(std::string_view s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      put_escape(c);
+      ++i;
+      return;
+    }
+    const std::size_t start = i;
+    if (step_non_ascii(s, i)) {
+      put(s.data() + start, i - start);
+    } else {
+      put("\xEF\xBF\xBD", 3);
+    }
+  }
+
+  void put_escape(unsigned char c) {
+    switch (c) {
+      case '"': put("\\\"", 2); return;
+      case '\\': put("\\\\", 2); return;
+      case '\b': put("\\b", 2); return;
+      case '\f': put("\\f", 2); return;
+      case '\n': put("\\n", 2); return;
+      case '\r': put("\\r", 2); return;
+      case '\t': put("\\t", 2); return;
+      default: {
+        constexpr const char* hex = "0123456789abcdef";
+        const char text[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        put(text, 6);
+      }
+    }
+  }
+};
 
 template <typename Out, typename Number>
 void put_number(Number n, Out& out) {
@@ -150,7 +218,7 @@ void put_value(const Json& j, Out& out) {
       for (const auto& [key, value] : j.get_ref<const Json::object_t&>()) {
         if (!first) out.put(',');
         first = false;
-        put_string(key, out);
+        out.put_string(key);
         out.put(':');
         put_value(value, out);
       }
@@ -168,7 +236,7 @@ void put_value(const Json& j, Out& out) {
       out.put(']');
       return;
     }
-    case Kind::string: put_string(j.get_ref<const Json::string_t&>(), out); return;
+    case Kind::string: out.put_string(j.get_ref<const Json::string_t&>()); return;
     case Kind::boolean: out.put(j.get<bool>() ? std::string_view("true") : std::string_view("false")); return;
     case Kind::null: out.put(std::string_view("null")); return;
     case Kind::number_integer: put_number(j.get<Json::number_integer_t>(), out); return;
@@ -192,9 +260,11 @@ std::size_t serialized_size(const Json& message) {
 void serialize_to(const Json& message, std::string& out) {
   const std::size_t size = serialized_size(message);
   const std::size_t old = out.size();
-  out.resize_and_overwrite(old + size, [&](char* data, std::size_t) {
-    Cursor cursor{data + old};
+  // Eight bytes of slack for the last word stored whole.
+  out.resize_and_overwrite(old + size + 8, [&](char* data, std::size_t) {
+    Cursor cursor{data + old, data + old + size + 8};
     put_value(message, cursor);
+    if (cursor.at != data + old + size) std::abort();  // the count and the text disagree
     return old + size;
   });
 }

@@ -62,19 +62,20 @@ TEST(McpJsonText, SpecialBytesAtEveryOffset) {
   }
 }
 
-// Random byte strings, weighted towards the bytes that need care, against the library's own decoder.
+// Random byte strings (longer than a word, so that both the word scan and the byte loop see them), weighted towards the bytes that need care, against the library's own decoder.
 TEST(McpJsonText, RandomBytesMatchTheLibrary) {
   std::mt19937 random(20261216);
-  const unsigned char pool[] = {'a', ' ', '"', '\\', 0x00, 0x08, 0x0a, 0x1f, 0x7f, 0x80, 0x8f, 0x9f, 0xa0, 0xbf,
+  const unsigned char pool[] = {'a', ' ', '"', '\\', 0x00, 0x08, 0x09, 0x0a, 0x0d, 0x1f, 0x7f, 0x80, 0x8f, 0x9f, 0xa0, 0xbf,
                                 0xc0, 0xc2, 0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    const std::size_t length = random() % 40;
+    const std::size_t length = random() % 64;
     for (std::size_t i = 0; i < length; ++i) {
       text.push_back(static_cast<char>(random() % 3 == 0 ? random() % 256 : pool[random() % sizeof pool]));
     }
     const Json value = Json{{"text", text}};
-    if (serialize(value) != library_dump(value)) {
+    const std::string expected = library_dump(value);
+    if (serialize(value) != expected || serialized_size(value) != expected.size()) {
       ADD_FAILURE() << "differs for " << Json(text).dump(-1, ' ', true, Json::error_handler_t::replace);
       return;
     }

@@ -114,6 +114,20 @@ TEST(McpStdio, SessionScript) {
   EXPECT_EQ(responses[""]["error"]["code"], -32700);
 }
 
+// An answer far larger than the pipe arrives whole, as one line with its own escapes, however the reader reads it.
+TEST(McpStdio, LargeAnswerIsOneLine) {
+  StdioRun run;
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "{\"row\": " + std::to_string(i) + "}\n\t\u00e9";
+  Json call = {{"jsonrpc", "2.0"}, {"id", 7}, {"method", "tools/call"},
+               {"params", {{"name", "echo"}, {"arguments", {{"text", text}}}}}};
+  run.send(call.dump() + "\n");
+  const std::string line = run.next_line(std::chrono::seconds(30));
+  Json expected = {{"jsonrpc", "2.0"}, {"id", 7}, {"result", {{"content", Json::array({{{"type", "text"}, {"text", text}}})}}}};
+  EXPECT_EQ(line, expected.dump());
+  ASSERT_TRUE(run.finish());
+}
+
 // A call that suspends and one that holds its thread: neither holds up a ping sent after it.
 TEST(McpStdio, SlowCallDoesNotHoldUpPing) {
   for (std::string tool : {"slow", "busy"}) {

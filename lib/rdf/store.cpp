@@ -64,7 +64,10 @@ bool same_term(const RdfTerm& a, const RdfTerm& b) noexcept {
   return true;
 }
 
-MemoryStore::MemoryStore() : terms_(1), hashes_(1, 0), slots_(16) {}
+MemoryStore::MemoryStore() : hashes_(1, 0), slots_(16) {
+  chunks_.emplace_back().reserve(chunk_terms);
+  chunks_.back().emplace_back();
+}
 
 TermId MemoryStore::intern(const RdfTerm& term) { return intern_hashed(term, term_hash(term)); }
 
@@ -75,7 +78,7 @@ std::size_t MemoryStore::find_slot(const RdfTerm& term, std::size_t hash) const 
   const auto tag = static_cast<std::uint32_t>(hash >> 32);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.id == no_term || (slot.tag == tag && same_term(terms_[slot.id], term))) return i;
+    if (slot.id == no_term || (slot.tag == tag && same_term(this->term(slot.id), term))) return i;
   }
 }
 
@@ -85,7 +88,7 @@ void MemoryStore::grow(std::size_t terms) {
   if (capacity == slots_.size()) return;
   std::vector<Slot>(capacity).swap(slots_);
   const std::size_t mask = capacity - 1;
-  for (TermId id = 1; id < terms_.size(); ++id) {
+  for (TermId id = 1; id < ids_; ++id) {
     std::size_t i = hashes_[id] & mask;
     while (slots_[i].id != no_term) i = (i + 1) & mask;
     slots_[i] = {id, static_cast<std::uint32_t>(hashes_[id] >> 32)};
@@ -94,20 +97,20 @@ void MemoryStore::grow(std::size_t terms) {
 
 TermId MemoryStore::intern_hashed(const RdfTerm& term, std::size_t hash) {
   // Grown first, so that the slot found stays where the new term goes.
-  grow(terms_.size());
+  grow(ids_);
   const std::size_t i = find_slot(term, hash);
   if (slots_[i].id != no_term) return slots_[i].id;
-  const auto id = static_cast<TermId>(terms_.size());
-  terms_.push_back(term);
+  const auto id = static_cast<TermId>(ids_++);
+  if (chunks_.back().size() == chunk_terms) chunks_.emplace_back().reserve(chunk_terms);
+  chunks_.back().push_back(term);
   hashes_.push_back(hash);
   slots_[i] = {id, static_cast<std::uint32_t>(hash >> 32)};
   return id;
 }
 
 void MemoryStore::reserve(std::size_t terms, std::size_t triples) {
-  terms_.reserve(terms_.size() + terms);
   hashes_.reserve(hashes_.size() + terms);
-  grow(terms_.size() + terms);
+  grow(ids_ + terms);
   pending_.reserve(pending_.size() + triples);
 }
 
@@ -140,7 +143,7 @@ void MemoryStore::build() const {
   if (built_.load(std::memory_order_relaxed)) return;
   // Ids are dense, so SPO is one counting sort on the subject and then a sort of each subject's few triples; OSP
   // comes from SPO by one stable counting sort on the object, and POS from OSP by one on the predicate.
-  const std::size_t ids = terms_.size();
+  const std::size_t ids = ids_;
   pending_.insert(pending_.end(), spo_.begin(), spo_.end());
   counting_sort<&EncodedTriple::s>(pending_, spo_, ids);
   std::vector<EncodedTriple>().swap(pending_);
@@ -193,7 +196,7 @@ std::vector<RdfTriple> MemoryStore::triples() const {
   build();
   std::vector<RdfTriple> out;
   out.reserve(spo_.size());
-  for (const auto& t : spo_) out.push_back({terms_[t.s], terms_[t.p], terms_[t.o]});
+  for (const auto& t : spo_) out.push_back({term(t.s), term(t.p), term(t.o)});
   return out;
 }
 

@@ -42,8 +42,8 @@ class MemoryStore {
   // Dictionary.
   TermId intern(const RdfTerm& term);
   TermId find(const RdfTerm& term) const;  // no_term when the store has never seen it
-  const RdfTerm& term(TermId id) const { return terms_[id]; }
-  std::size_t term_count() const { return terms_.size() - 1; }  // ids run from 1 to term_count()
+  const RdfTerm& term(TermId id) const { return chunks_[id >> chunk_bits][id & (chunk_terms - 1)]; }
+  std::size_t term_count() const { return ids_ - 1; }  // ids run from 1 to term_count()
   // Makes room for this many more terms and triples, so that loading a large document does not regrow the tables.
   void reserve(std::size_t terms, std::size_t triples);
 
@@ -79,7 +79,13 @@ class MemoryStore {
     std::uint32_t tag = 0;
   };
 
-  std::vector<RdfTerm> terms_;  // index 0 is a placeholder
+  // The terms by id, in chunks of a fixed size that never move: no single block grows past a few MB, so a store
+  // built on any thread takes its memory from that thread's heap (where the allocator keeps it for the next
+  // store) instead of mapping, faulting in and unmapping one large block per store. Id 0 is a placeholder.
+  static constexpr unsigned chunk_bits = 14;
+  static constexpr std::size_t chunk_terms = std::size_t{1} << chunk_bits;
+  std::vector<std::vector<RdfTerm>> chunks_;
+  std::size_t ids_ = 1;  // the next id
   std::vector<std::size_t> hashes_;  // of each term, for regrowing the table
   // Open addressing with linear probing; the capacity is a power of two, at most half of it in use.
   std::vector<Slot> slots_;

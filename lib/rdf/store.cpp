@@ -1,6 +1,7 @@
 #include "rdf/store.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 #define XXH_INLINE_ALL
@@ -78,20 +79,58 @@ std::size_t MemoryStore::find_slot(const RdfTerm& term, std::size_t hash) const 
   const auto tag = static_cast<std::uint32_t>(hash >> 32);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.id == no_term || (slot.tag == tag && same_term(this->term(slot.id), term))) return i;
+    if (slot.id == no_term) return i;
+    if (slot.tag == tag &&
+        (slot.key != no_key ? matches_key(slot.key, term) : same_term(this->term(slot.id), term)))
+      return i;
   }
+}
+
+namespace {
+
+// A key's head: the length of the text, then the kind; the text follows.
+constexpr std::size_t key_head = sizeof(std::uint32_t) + 1;
+
+}  // namespace
+
+std::uint32_t MemoryStore::store_key(const RdfTerm& term) {
+  if (!term.datatype.empty() || !term.language.empty() || term.value.size() > key_block - key_head) return no_key;
+  const std::size_t bytes = (key_head + term.value.size() + 7) & ~std::size_t{7};
+  if (key_used_ + bytes > key_block) {
+    if (key_blocks_.size() >= (std::size_t{1} << (32 - (key_block_bits - 3)))) return no_key;
+    key_blocks_.push_back(std::make_unique_for_overwrite<char[]>(key_block));
+    key_used_ = 0;
+  }
+  char* at = key_blocks_.back().get() + key_used_;
+  const auto size = static_cast<std::uint32_t>(term.value.size());
+  std::memcpy(at, &size, sizeof size);
+  at[sizeof size] = static_cast<char>(term.kind);
+  std::memcpy(at + key_head, term.value.data(), term.value.size());
+  const auto key = static_cast<std::uint32_t>(((key_blocks_.size() - 1) << (key_block_bits - 3)) | (key_used_ >> 3));
+  key_used_ += bytes;
+  return key;
+}
+
+bool MemoryStore::matches_key(std::uint32_t key, const RdfTerm& term) const {
+  const char* at = key_blocks_[key >> (key_block_bits - 3)].get() + ((key & ((1u << (key_block_bits - 3)) - 1)) << 3);
+  std::uint32_t size = 0;
+  std::memcpy(&size, at, sizeof size);
+  return size == term.value.size() && at[sizeof size] == static_cast<char>(term.kind) && term.datatype.empty() &&
+         term.language.empty() && std::memcmp(at + key_head, term.value.data(), size) == 0;
 }
 
 void MemoryStore::grow(std::size_t terms) {
   std::size_t capacity = slots_.size();
   while (capacity < 2 * terms) capacity *= 2;
   if (capacity == slots_.size()) return;
-  std::vector<Slot>(capacity).swap(slots_);
+  std::vector<Slot> old(capacity);
+  old.swap(slots_);
   const std::size_t mask = capacity - 1;
-  for (TermId id = 1; id < ids_; ++id) {
-    std::size_t i = hashes_[id] & mask;
+  for (const Slot& slot : old) {
+    if (slot.id == no_term) continue;
+    std::size_t i = hashes_[slot.id] & mask;
     while (slots_[i].id != no_term) i = (i + 1) & mask;
-    slots_[i] = {id, static_cast<std::uint32_t>(hashes_[id] >> 32)};
+    slots_[i] = slot;
   }
 }
 
@@ -104,7 +143,7 @@ TermId MemoryStore::intern_hashed(const RdfTerm& term, std::size_t hash) {
   if (chunks_.back().size() == chunk_terms) chunks_.emplace_back().reserve(chunk_terms);
   chunks_.back().push_back(term);
   hashes_.push_back(hash);
-  slots_[i] = {id, static_cast<std::uint32_t>(hash >> 32)};
+  slots_[i] = {id, static_cast<std::uint32_t>(hash >> 32), store_key(term)};
   return id;
 }
 

@@ -1,6 +1,7 @@
 #include "rdf/store.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 #define XXH_INLINE_ALL
@@ -64,7 +65,10 @@ bool same_term(const RdfTerm& a, const RdfTerm& b) noexcept {
   return true;
 }
 
-MemoryStore::MemoryStore() : terms_(1), hashes_(1, 0), slots_(16) {}
+MemoryStore::MemoryStore() : hashes_(1, 0), slots_(16) {
+  chunks_.emplace_back().reserve(chunk_terms);
+  chunks_.back().emplace_back();
+}
 
 TermId MemoryStore::intern(const RdfTerm& term) { return intern_hashed(term, term_hash(term)); }
 
@@ -75,39 +79,77 @@ std::size_t MemoryStore::find_slot(const RdfTerm& term, std::size_t hash) const 
   const auto tag = static_cast<std::uint32_t>(hash >> 32);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.id == no_term || (slot.tag == tag && same_term(terms_[slot.id], term))) return i;
+    if (slot.id == no_term) return i;
+    if (slot.tag == tag &&
+        (slot.key != no_key ? matches_key(slot.key, term) : same_term(this->term(slot.id), term)))
+      return i;
   }
+}
+
+namespace {
+
+// A key's head: the length of the text, then the kind; the text follows.
+constexpr std::size_t key_head = sizeof(std::uint32_t) + 1;
+
+}  // namespace
+
+std::uint32_t MemoryStore::store_key(const RdfTerm& term) {
+  if (!term.datatype.empty() || !term.language.empty() || term.value.size() > key_block - key_head) return no_key;
+  const std::size_t bytes = (key_head + term.value.size() + 7) & ~std::size_t{7};
+  if (key_used_ + bytes > key_block) {
+    if (key_blocks_.size() >= (std::size_t{1} << (32 - (key_block_bits - 3)))) return no_key;
+    key_blocks_.push_back(std::make_unique_for_overwrite<char[]>(key_block));
+    key_used_ = 0;
+  }
+  char* at = key_blocks_.back().get() + key_used_;
+  const auto size = static_cast<std::uint32_t>(term.value.size());
+  std::memcpy(at, &size, sizeof size);
+  at[sizeof size] = static_cast<char>(term.kind);
+  std::memcpy(at + key_head, term.value.data(), term.value.size());
+  const auto key = static_cast<std::uint32_t>(((key_blocks_.size() - 1) << (key_block_bits - 3)) | (key_used_ >> 3));
+  key_used_ += bytes;
+  return key;
+}
+
+bool MemoryStore::matches_key(std::uint32_t key, const RdfTerm& term) const {
+  const char* at = key_blocks_[key >> (key_block_bits - 3)].get() + ((key & ((1u << (key_block_bits - 3)) - 1)) << 3);
+  std::uint32_t size = 0;
+  std::memcpy(&size, at, sizeof size);
+  return size == term.value.size() && at[sizeof size] == static_cast<char>(term.kind) && term.datatype.empty() &&
+         term.language.empty() && std::memcmp(at + key_head, term.value.data(), size) == 0;
 }
 
 void MemoryStore::grow(std::size_t terms) {
   std::size_t capacity = slots_.size();
   while (capacity < 2 * terms) capacity *= 2;
   if (capacity == slots_.size()) return;
-  std::vector<Slot>(capacity).swap(slots_);
+  std::vector<Slot> old(capacity);
+  old.swap(slots_);
   const std::size_t mask = capacity - 1;
-  for (TermId id = 1; id < terms_.size(); ++id) {
-    std::size_t i = hashes_[id] & mask;
+  for (const Slot& slot : old) {
+    if (slot.id == no_term) continue;
+    std::size_t i = hashes_[slot.id] & mask;
     while (slots_[i].id != no_term) i = (i + 1) & mask;
-    slots_[i] = {id, static_cast<std::uint32_t>(hashes_[id] >> 32)};
+    slots_[i] = slot;
   }
 }
 
 TermId MemoryStore::intern_hashed(const RdfTerm& term, std::size_t hash) {
   // Grown first, so that the slot found stays where the new term goes.
-  grow(terms_.size());
+  grow(ids_);
   const std::size_t i = find_slot(term, hash);
   if (slots_[i].id != no_term) return slots_[i].id;
-  const auto id = static_cast<TermId>(terms_.size());
-  terms_.push_back(term);
+  const auto id = static_cast<TermId>(ids_++);
+  if (chunks_.back().size() == chunk_terms) chunks_.emplace_back().reserve(chunk_terms);
+  chunks_.back().push_back(term);
   hashes_.push_back(hash);
-  slots_[i] = {id, static_cast<std::uint32_t>(hash >> 32)};
+  slots_[i] = {id, static_cast<std::uint32_t>(hash >> 32), store_key(term)};
   return id;
 }
 
 void MemoryStore::reserve(std::size_t terms, std::size_t triples) {
-  terms_.reserve(terms_.size() + terms);
   hashes_.reserve(hashes_.size() + terms);
-  grow(terms_.size() + terms);
+  grow(ids_ + terms);
   pending_.reserve(pending_.size() + triples);
 }
 
@@ -140,7 +182,7 @@ void MemoryStore::build() const {
   if (built_.load(std::memory_order_relaxed)) return;
   // Ids are dense, so SPO is one counting sort on the subject and then a sort of each subject's few triples; OSP
   // comes from SPO by one stable counting sort on the object, and POS from OSP by one on the predicate.
-  const std::size_t ids = terms_.size();
+  const std::size_t ids = ids_;
   pending_.insert(pending_.end(), spo_.begin(), spo_.end());
   counting_sort<&EncodedTriple::s>(pending_, spo_, ids);
   std::vector<EncodedTriple>().swap(pending_);
@@ -193,7 +235,7 @@ std::vector<RdfTriple> MemoryStore::triples() const {
   build();
   std::vector<RdfTriple> out;
   out.reserve(spo_.size());
-  for (const auto& t : spo_) out.push_back({terms_[t.s], terms_[t.p], terms_[t.o]});
+  for (const auto& t : spo_) out.push_back({term(t.s), term(t.p), term(t.o)});
   return out;
 }
 

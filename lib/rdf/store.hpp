@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -42,8 +43,8 @@ class MemoryStore {
   // Dictionary.
   TermId intern(const RdfTerm& term);
   TermId find(const RdfTerm& term) const;  // no_term when the store has never seen it
-  const RdfTerm& term(TermId id) const { return terms_[id]; }
-  std::size_t term_count() const { return terms_.size() - 1; }  // ids run from 1 to term_count()
+  const RdfTerm& term(TermId id) const { return chunks_[id >> chunk_bits][id & (chunk_terms - 1)]; }
+  std::size_t term_count() const { return ids_ - 1; }  // ids run from 1 to term_count()
   // Makes room for this many more terms and triples, so that loading a large document does not regrow the tables.
   void reserve(std::size_t terms, std::size_t triples);
 
@@ -72,14 +73,31 @@ class MemoryStore {
   // Makes the lookup table at least twice as large as `terms`.
   void grow(std::size_t terms);
 
-  // One slot of the lookup by term: the id, and the top half of its term's hash, so that a probe rarely has to
-  // look at a term that is not the one sought.
+  // One slot of the lookup by term: the id, the top half of its term's hash, so that a probe rarely has to look at
+  // a term that is not the one sought, and where the term's key is, so that checking a match reads one place.
   struct Slot {
     TermId id = no_term;
     std::uint32_t tag = 0;
+    std::uint32_t key = no_key;
   };
+  // The key of an IRI or blank node (a term with neither datatype nor language): its length, its kind, its text.
+  // Keys lie in blocks of key_block bytes, addressed in units of 8; other terms, or a key past what 32 bits address,
+  // have no_key and are compared as terms.
+  static constexpr std::uint32_t no_key = ~std::uint32_t{0};
+  static constexpr unsigned key_block_bits = 20;
+  static constexpr std::size_t key_block = std::size_t{1} << key_block_bits;
+  std::uint32_t store_key(const RdfTerm& term);
+  bool matches_key(std::uint32_t key, const RdfTerm& term) const;
+  std::vector<std::unique_ptr<char[]>> key_blocks_;
+  std::size_t key_used_ = key_block;  // bytes used in the last block
 
-  std::vector<RdfTerm> terms_;  // index 0 is a placeholder
+  // The terms by id, in chunks of a fixed size that never move: no single block grows past a few MB, so a store
+  // built on any thread takes its memory from that thread's heap (where the allocator keeps it for the next
+  // store) instead of mapping, faulting in and unmapping one large block per store. Id 0 is a placeholder.
+  static constexpr unsigned chunk_bits = 14;
+  static constexpr std::size_t chunk_terms = std::size_t{1} << chunk_bits;
+  std::vector<std::vector<RdfTerm>> chunks_;
+  std::size_t ids_ = 1;  // the next id
   std::vector<std::size_t> hashes_;  // of each term, for regrowing the table
   // Open addressing with linear probing; the capacity is a power of two, at most half of it in use.
   std::vector<Slot> slots_;

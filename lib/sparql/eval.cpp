@@ -319,6 +319,8 @@ Table Evaluator::eval_bgp(const Bgp& p, const TermId* seed) {
       for (int j = 0; j < 3; ++j) ids[j] = e.at[j].var >= 0 ? r[e.at[j].var] : e.at[j].id;
       if (ids[0] >= first_local_ || ids[1] >= first_local_ || ids[2] >= first_local_) continue;
       const auto matches = store_.match(ids[0], ids[1], ids[2]);
+      // A single input row (the usual first step) gives at most one row per match: room for them all at once.
+      if (cur.size() == 1) next.cells.reserve(std::min(keep, matches.size() * width_));
       // The rows are written in place, a block of them at a time; a match that fails a repeated variable gives its
       // row back.
       for (std::size_t m = 0; m < matches.size() && next.cells.size() < keep;) {

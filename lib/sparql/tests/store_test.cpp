@@ -28,6 +28,31 @@ TEST(RdfMemoryStore, DictionaryGivesOneIdPerTerm) {
   EXPECT_EQ(store.term_count(), 5u);
 }
 
+// Enough terms to fill several chunks of terms and blocks of keys and to regrow the lookup table several times,
+// with an IRI and a blank node of each text, texts of many lengths, and texts longer than a block of keys.
+TEST(RdfMemoryStore, EveryTermKeepsItsIdAcrossGrowth) {
+  MemoryStore store;
+  std::vector<RdfTerm> terms;
+  for (int i = 0; i < 60000; ++i) {
+    std::string text = "http://x/" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'a');
+    terms.push_back(RdfTerm::iri(text));
+    terms.push_back(RdfTerm::blank(text));
+  }
+  terms.push_back(RdfTerm::iri(std::string(3 << 20, 'l')));
+  terms.push_back(RdfTerm::iri(std::string((3 << 20) - 1, 'l')));
+  terms.push_back(RdfTerm::literal("http://x/1"));
+  std::vector<TermId> ids;
+  for (const auto& t : terms) ids.push_back(store.intern(t));
+  ASSERT_EQ(store.term_count(), terms.size());
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    ASSERT_EQ(store.find(terms[i]), ids[i]) << i;
+    ASSERT_EQ(store.intern(terms[i]), ids[i]) << i;
+    ASSERT_EQ(store.term(ids[i]), terms[i]) << i;
+  }
+  EXPECT_EQ(store.find(RdfTerm::iri("http://x/60000")), no_term);
+  EXPECT_EQ(store.find(RdfTerm::iri(std::string((3 << 20) + 1, 'l'))), no_term);
+}
+
 TEST(RdfMemoryStore, LanguageTagsAreCaseInsensitive) {
   MemoryStore store;
   TermId upper = store.intern(RdfTerm::lang_literal("chat", "EN-GB"));

@@ -39,9 +39,27 @@ struct GraphEdge {
 };
 
 // The graph's tables are megabytes written front to back once: in huge pages where the system allows it, they
-// cost a page fault per 2 MiB instead of per 4 KiB.
+// cost a page fault per 2 MiB instead of per 4 KiB. Their last partial huge page as well: a table is reserved for
+// about as much as the document fills.
 template <class T>
-using GraphVector = std::vector<T, LargePageAllocator<T>>;
+struct GraphTableAllocator : LargePageAllocator<T> {
+  template <class U>
+  struct rebind {
+    using other = GraphTableAllocator<U>;
+  };
+  GraphTableAllocator() = default;
+  template <class U>
+  GraphTableAllocator(const GraphTableAllocator<U>&) {}  // NOLINT: rebinding copies nothing
+
+  T* allocate(std::size_t n) {
+    T* p = LargePageAllocator<T>::allocate(n);
+    if (n * sizeof(T) >= LargePageAllocator<T>::huge)
+      ::madvise(p, LargePageAllocator<T>::mapped_size(n), MADV_HUGEPAGE);
+    return p;
+  }
+};
+template <class T>
+using GraphVector = std::vector<T, GraphTableAllocator<T>>;
 
 // Term texts live in an arena of large blocks, so that interning does not allocate per term.
 class TextArena {
@@ -115,7 +133,7 @@ class GraphIndexBuilder {
     std::size_t operator()(std::string_view s) const { return hash_iri_text(s); }
   };
   using TextIds = boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>,
-                                            LargePageAllocator<std::pair<const std::string_view, std::uint32_t>>>;
+                                            GraphTableAllocator<std::pair<const std::string_view, std::uint32_t>>>;
 
   std::uint32_t intern(const rdf::RdfTerm& t);
   std::uint32_t intern_subject(const rdf::RdfTerm& t);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -53,5 +54,21 @@ struct LargePageAllocator {
   template <class U>
   bool operator==(const LargePageAllocator<U>&) const { return true; }
 };
+
+// Asks for huge pages under the next `bytes` bytes of this thread's heap, where a reader is about to allocate its
+// model in many small blocks: a fault per 2 MiB instead of per 4 KiB. The block is taken and given back at once;
+// the allocator hands out its memory again to the blocks that follow. Only a hint: nothing breaks where the
+// allocator reuses other memory first or the system keeps 4 KiB pages.
+inline void prefer_huge_pages_for_next(std::size_t bytes) {
+  constexpr std::size_t huge = LargePageAllocator<char>::huge;
+  if (bytes < 2 * huge) return;
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const auto first = (start + huge - 1) & ~(huge - 1);
+  const auto last = (start + bytes) & ~(huge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  std::free(block);
+}
 
 }  // namespace owl2

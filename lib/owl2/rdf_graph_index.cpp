@@ -10,10 +10,11 @@
 namespace owl2 {
 
 std::string_view TextArena::store(std::string_view text) {
-  constexpr std::size_t kBlock = 1 << 20;
+  constexpr std::size_t kBlock = LargePageAllocator<char>::huge;
   if (text.size() > room_) {
     std::size_t size = std::max(kBlock, text.size());
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));  // written before it is read
+    // Huge pages, written before they are read.
+    blocks_.emplace_back(LargePageAllocator<char>().allocate(size), FreeBlock{size});
     next_ = blocks_.back().get();
     room_ = size;
   }
@@ -171,7 +172,7 @@ GraphIndex GraphIndexBuilder::freeze() && {
   TextIds().swap(iri_ids_);
   TextIds().swap(blank_ids_);
   TextIds().swap(literal_ids_);
-  std::vector<std::uint32_t>().swap(numbered_blanks_by_number_);
+  GraphVector<std::uint32_t>().swap(numbered_blanks_by_number_);
   GraphIndex& g = graph_;
   const std::size_t n = g.terms_.size();
   g.offsets_.assign(n + 1, 0);
@@ -179,7 +180,7 @@ GraphIndex GraphIndexBuilder::freeze() && {
   for (std::size_t i = 0; i < n; ++i) g.offsets_[i + 1] += g.offsets_[i];
   g.edges_.resize(g.triples_.size());
   g.edge_triple_.resize(g.triples_.size());
-  std::vector<std::uint32_t> fill(g.offsets_.begin(), g.offsets_.end() - 1);
+  GraphVector<std::uint32_t> fill(g.offsets_.begin(), g.offsets_.end() - 1);
   for (std::uint32_t i = 0; i < g.triples_.size(); ++i) {
     const auto& t = g.triples_[i];
     std::uint32_t at = fill[t.subject]++;

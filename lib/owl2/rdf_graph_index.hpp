@@ -15,6 +15,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "owl2/iri.hpp"
+#include "owl2/large_page_allocator.hpp"
 #include "rdf/term.hpp"
 
 namespace owl2 {
@@ -37,13 +38,40 @@ struct GraphEdge {
   std::uint32_t predicate, object;
 };
 
+// The graph's tables are megabytes written front to back once: in huge pages where the system allows it, they
+// cost a page fault per 2 MiB instead of per 4 KiB. Their last partial huge page as well: a table is reserved for
+// about as much as the document fills.
+template <class T>
+struct GraphTableAllocator : LargePageAllocator<T> {
+  template <class U>
+  struct rebind {
+    using other = GraphTableAllocator<U>;
+  };
+  GraphTableAllocator() = default;
+  template <class U>
+  GraphTableAllocator(const GraphTableAllocator<U>&) {}  // NOLINT: rebinding copies nothing
+
+  T* allocate(std::size_t n) {
+    T* p = LargePageAllocator<T>::allocate(n);
+    if (n * sizeof(T) >= LargePageAllocator<T>::huge)
+      ::madvise(p, LargePageAllocator<T>::mapped_size(n), MADV_HUGEPAGE);
+    return p;
+  }
+};
+template <class T>
+using GraphVector = std::vector<T, GraphTableAllocator<T>>;
+
 // Term texts live in an arena of large blocks, so that interning does not allocate per term.
 class TextArena {
  public:
   std::string_view store(std::string_view text);
 
  private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  struct FreeBlock {
+    std::size_t size = 0;
+    void operator()(char* p) const { LargePageAllocator<char>().deallocate(p, size); }
+  };
+  std::vector<std::unique_ptr<char[], FreeBlock>> blocks_;
   char* next_ = nullptr;
   std::size_t room_ = 0;
 };
@@ -57,7 +85,7 @@ class GraphIndex {
   bool is_blank(std::uint32_t t) const { return t != kNoTerm && terms_[t].kind == rdf::TermKind::BlankNode; }
   bool is_literal(std::uint32_t t) const { return t != kNoTerm && terms_[t].kind == rdf::TermKind::Literal; }
 
-  const std::vector<GraphTriple>& triples() const { return triples_; }
+  const GraphVector<GraphTriple>& triples() const { return triples_; }
 
   // The triples whose subject is `subject` (none for a literal or kNoTerm), and where each stands in triples().
   std::span<const GraphEdge> edges_of(std::uint32_t subject) const {
@@ -72,11 +100,11 @@ class GraphIndex {
  private:
   friend class GraphIndexBuilder;
   TextArena arena_;
-  std::vector<GraphTerm> terms_;
-  std::vector<GraphTriple> triples_;
-  std::vector<std::uint32_t> offsets_;      // by subject: where its edges begin; one more at the end
-  std::vector<GraphEdge> edges_;            // grouped by subject, in the order of triples_ within a group
-  std::vector<std::uint32_t> edge_triple_;  // edge position -> triple position
+  GraphVector<GraphTerm> terms_;
+  GraphVector<GraphTriple> triples_;
+  GraphVector<std::uint32_t> offsets_;      // by subject: where its edges begin; one more at the end
+  GraphVector<GraphEdge> edges_;            // grouped by subject, in the order of triples_ within a group
+  GraphVector<std::uint32_t> edge_triple_;  // edge position -> triple position
 };
 
 class GraphIndexBuilder {
@@ -104,7 +132,8 @@ class GraphIndexBuilder {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return hash_iri_text(s); }
   };
-  using TextIds = boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>>;
+  using TextIds = boost::unordered_flat_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>,
+                                            GraphTableAllocator<std::pair<const std::string_view, std::uint32_t>>>;
 
   std::uint32_t intern(const rdf::RdfTerm& t);
   std::uint32_t intern_subject(const rdf::RdfTerm& t);
@@ -120,7 +149,7 @@ class GraphIndexBuilder {
   std::array<std::uint32_t, 127> recent_iris_;  // a small direct-mapped cache of recent IRIs
   std::string blank_prefix_;
   bool numbered_blanks_ = false;
-  std::vector<std::uint32_t> numbered_blanks_by_number_;  // term by blank-node number, kNoTerm where not met yet
+  GraphVector<std::uint32_t> numbered_blanks_by_number_;  // term by blank-node number, kNoTerm where not met yet
   std::uint32_t last_subject_ = kNoTerm;
   rdf::TermKind last_subject_kind_ = rdf::TermKind::Iri;
   std::string key_buffer_;

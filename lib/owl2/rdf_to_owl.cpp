@@ -108,11 +108,11 @@ class Mapping {
 
  private:
   const GraphIndex& graph;
-  const std::vector<GraphTriple>& triples;
+  const GraphVector<GraphTriple>& triples;
   IriCache& cache;
 
-  std::vector<std::uint16_t> flags;
-  std::vector<std::optional<Iri>> iris;
+  GraphVector<std::uint16_t> flags;
+  GraphVector<std::optional<Iri>> iris;
   boost::unordered_flat_map<TripleKey, std::vector<std::uint32_t>, TripleKeyHash> reifiers;
   // Reifications with a blank source or target, keyed with those positions left open (kNoTerm).
   boost::unordered_flat_map<TripleKey, std::vector<std::uint32_t>, TripleKeyHash> loose_reifiers;
@@ -123,7 +123,7 @@ class Mapping {
 
   // Which triples the mapping uses. The nodes looked at while one triple is mapped are collected in `visited`;
   // when that triple gives a component, the triple itself and every triple of those nodes count as used.
-  std::vector<std::uint8_t> used;  // by triple position
+  GraphVector<std::uint8_t> used;  // by triple position
   mutable std::vector<std::uint32_t> visited;
   std::size_t current = SIZE_MAX;  // the triple being mapped
 

@@ -1,6 +1,8 @@
 // RDF/XML input: the streaming parser feeds the reverse mapping triple by triple.
+#include <algorithm>
 #include <string>
 
+#include "owl2/large_page_allocator.hpp"
 #include "owl2/rdf_to_owl.hpp"
 #include "owl2/rdf_xml.hpp"
 #include "rdf/rdfxml_parser.hpp"
@@ -9,6 +11,9 @@ namespace owl2 {
 
 std::expected<ComponentSet, OwlLibraryError> read_rdf_xml(std::string_view text, IriCache& cache,
                                                           std::size_t* unused_triples) {
+  // The model of a document takes about as many bytes as its text; a thread's heap holds 64 MiB at most, so no
+  // more than 40 MiB are asked for at once.
+  prefer_huge_pages_for_next(std::min<std::size_t>(text.size(), std::size_t{40} << 20));
   RdfToOwlMapper mapper(cache);
   mapper.reserve(text.size() / 80);  // RDF/XML of ontologies spends about a hundred bytes on a triple
   const rdf::RdfXmlOptions options;

@@ -110,6 +110,13 @@ std::expected<FileText, IoError> read_regular_file(const fs::path& p, std::uint6
     const auto last = ((reinterpret_cast<std::uintptr_t>(text.data()) + text.size()) & ~(huge - 1)) - huge;
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   }
+  // The pages that read() fills are mapped in one call beforehand, not by a fault each as the copy reaches them
+  // (a fault is dear where the system runs in a virtual machine). Where the system cannot, the faults come as usual.
+  if (constexpr std::uintptr_t page = 4096; text.size() >= 16 * page) {
+    const auto first = (reinterpret_cast<std::uintptr_t>(text.data()) + page - 1) & ~(page - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(text.data()) + text.size()) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  }
   std::size_t got = 0;
   for (;;) {
     if (got == text.size()) {

@@ -166,10 +166,16 @@ bool WorkQueues::next_context() {
     }
     if (inboxes_.lane_count_ > 1) receive();
     if (own_.head < own_.pending.size()) {
+      // A new round: what is pending now, in ascending id order.
+      if (own_.head >= own_.round_end) {
+        std::sort(own_.pending.begin() + static_cast<std::ptrdiff_t>(own_.head), own_.pending.end());
+        own_.round_end = own_.pending.size();
+      }
       running_ = own_.pending[own_.head++];
       // The list only grows at its end; what was taken is dropped once it is the larger half.
       if (own_.head >= 4096 && own_.head * 2 >= own_.pending.size()) {
         own_.pending.erase(own_.pending.begin(), own_.pending.begin() + static_cast<std::ptrdiff_t>(own_.head));
+        own_.round_end -= own_.head;
         own_.head = 0;
       }
       take(running_);

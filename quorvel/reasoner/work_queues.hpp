@@ -6,7 +6,9 @@
 // and it never runs on two threads at once. It runs to the end: its items are moved onto the thread's stack, taken
 // last in, first out, and the items that its rules push for the same context go on that stack too. Items for other
 // contexts of the same thread wait at the end of their context's inbox; a context whose inbox was empty, and that
-// is not running, joins the end of the thread's pending list. Items for another thread's contexts are gathered
+// is not running, joins the end of the thread's pending list. The list is run in rounds: the contexts pending when
+// a round starts run in ascending id order, so the per-term arrays are walked mostly forwards, and those that
+// become pending meanwhile wait for the next round. Items for another thread's contexts are gathered
 // per thread and handed over in batches, which that thread files into its own inboxes: only a context's own thread
 // ever touches its inbox. With one thread every order here follows from the order of the pushes alone and nothing
 // is locked.
@@ -80,6 +82,7 @@ class ContextInboxes {
     // Touched by the lane's own thread only.
     PooledVector<std::uint32_t> pending;  // from `head` on
     std::size_t head = 0;
+    std::size_t round_end = 0;  // the end of the running round: pending[head, round_end) is sorted
     // Batches from other threads, under `mutex`; `has_incoming` lets the owner look without locking.
     alignas(64) std::mutex mutex;
     std::condition_variable arrived;

@@ -28,12 +28,20 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> run_all(WorkQueues& q, cons
   return log;
 }
 
-TEST(WorkQueues, ContextsRunOneAtATimeInTheOrderTheyBecamePending) {
+// The contexts pending when a round starts run one at a time in ascending id order, whatever order their items
+// came in; a context that becomes pending during the round (here 1 and 7, while 3 runs) waits for the next one.
+TEST(WorkQueues, ContextsRunInRoundsInAscendingOrder) {
   ContextInboxes inboxes(8, 1);
   WorkQueues q(inboxes);
-  for (const WorkItem& item : {sub(3, 10), sub(5, 20), sub(3, 11), sub(5, 21), sub(3, 12)}) q.push(item);
-  const auto log = run_all(q, [](WorkQueues&, const WorkItem&) {});
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {{3, 10}, {3, 11}, {3, 12}, {5, 20}, {5, 21}};
+  for (const WorkItem& item : {sub(5, 20), sub(3, 10), sub(5, 21), sub(3, 11)}) q.push(item);
+  const auto log = run_all(q, [](WorkQueues& w, const WorkItem& item) {
+    if (item.a == 3 && item.b == 10) {
+      w.push(sub(7, 40));
+      w.push(sub(1, 30));
+    }
+  });
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {{3, 10}, {3, 11}, {5, 20},
+                                                                          {5, 21}, {1, 30}, {7, 40}};
   EXPECT_EQ(log, expected);
 }
 

@@ -10,6 +10,7 @@
 #include "corpus.hpp"
 #include "ontology/manager.hpp"
 #include "tools/functions.hpp"
+#include "util/allocator.hpp"
 
 namespace fs = std::filesystem;
 
@@ -101,4 +102,13 @@ BENCHMARK(BM_GetAllAxiomsGalen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillis
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The allocator kept as the program keeps it: a save's large blocks are then the ones the last save freed, not
+  // fresh pages.
+  tavoro::keep_freed_memory_for_reuse();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

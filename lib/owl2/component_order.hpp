@@ -2,9 +2,8 @@
 // writing the set after an edit costs a write and not a sort.
 //
 // The view points at the set's members, which live in nodes of their own and so stay where they are while the table
-// regrows. Before it is used it is checked against the set: the set's size and a checksum of the addresses of its
-// members must be those recorded when the view was last brought in step, and each section must still be strictly
-// ascending. A change made to the set by other means fails the check, and the view is then rebuilt by a sort, so the
+// regrows. It is in step with the set while the set's stamp is the one recorded when the view was last brought in
+// step: any change made to the set by other means renews the stamp, and the view is then rebuilt by a sort, so the
 // view is never wrong, only sometimes slow.
 #pragma once
 
@@ -34,17 +33,13 @@ class ComponentOrder {
   void forget() { built_ = false; }
 
  private:
-  // Whether the recorded size and address checksum are those of `set` (no member is dereferenced).
-  bool matches(const ComponentSet& set) const;
-  // Whether every section holds members of its own kind in strictly ascending order.
-  bool sections_ascending() const;
-  void record(const ComponentSet& set);
+  // Whether the view was last brought in step with `set` as it is now.
+  bool matches(const ComponentSet& set) const { return built_ && stamp_ == set.stamp(); }
   void rebuild(const ComponentSet& set);
 
   ComponentIndex index_;
   bool built_ = false;
-  std::size_t size_ = 0;
-  std::uint64_t checksum_ = 0;
+  std::uint64_t stamp_ = 0;
 };
 
 }  // namespace owl2

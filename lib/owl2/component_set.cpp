@@ -1,6 +1,7 @@
 #include "owl2/component_set.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -8,6 +9,11 @@
 #include <vector>
 
 namespace owl2 {
+
+std::uint64_t ComponentSet::next_stamp() noexcept {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 namespace detail {
 std::size_t hash_bytes(const std::string& s) { return hash_iri_text(s); }

@@ -31,6 +31,7 @@ Iri IriCache::intern(std::string_view text) {
   if (auto it = set_.find(text); it != set_.end()) return *it;
   // From the node pool, like the other small blocks of a parsed ontology.
   auto* data = new (allocate_node(sizeof(IriData))) IriData{std::string(text), hash_iri_text(text), {}};
+  data->id = static_cast<std::uint32_t>(set_.size());
   Iri iri(data);
   set_.insert(iri);
   return iri;

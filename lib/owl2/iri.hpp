@@ -18,6 +18,8 @@ struct IriData {
   std::string text;
   std::size_t hash = 0;
   mutable std::atomic<std::uint64_t> handles{0};
+  // Its place among the texts of the cache that interned it (0 for the default IRI).
+  std::uint32_t id = 0;
 };
 
 // An IRI. Copies share one immutable text; equal texts compare equal whichever cache made them, and order is the
@@ -46,6 +48,9 @@ class Iri {
   std::string_view str() const { return data_->text; }
   const std::string& text() const { return data_->text; }
   std::size_t hash() const { return data_->hash; }
+  // A number dense within the cache that made it, so that a table indexed by it can stand for a map keyed by IRI.
+  // IRIs of different caches may share a number: a table checks that a slot is this IRI's (by text()'s address).
+  std::uint32_t id() const { return data_->id; }
 
   friend bool operator==(const Iri& a, const Iri& b) {
     return a.data_ == b.data_ || (a.data_->hash == b.data_->hash && a.data_->text == b.data_->text);

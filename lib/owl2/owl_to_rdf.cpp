@@ -109,7 +109,7 @@ class Builder {
     graph_.iris.reserve(iris);
     uses_.reserve(iris);
     iri_ids_.reserve(iris);
-    iri_by_address_.reserve(iris);
+    iri_by_id_.reserve(iris);
     graph_.triples.reserve(8 * components + 64);
     for (auto text : vocabulary_iris) iri(text);
   }
@@ -190,7 +190,13 @@ class Builder {
   RdfOutGraph& graph_;
   const std::vector<Annotation>* annotations_ = nullptr;
   boost::unordered_flat_map<HashedText, std::uint32_t, HashedTextHash, HashedTextEqual> iri_ids_;
-  boost::unordered_flat_map<const std::string*, std::uint32_t> iri_by_address_;
+  // The terms of interned IRIs by Iri::id, each with the text it was made for (the slot is another IRI's when that
+  // text is not the one looked up).
+  struct IriSlot {
+    const std::string* text = nullptr;
+    std::uint32_t term = 0;
+  };
+  std::vector<IriSlot> iri_by_id_;
   std::vector<std::uint16_t> uses_;  // per IRI term
   Uses pending_uses_;  // uses noted by IRI, for terms that may have no number yet; resolved after the walk
   std::uint32_t header_iris_ = 0;
@@ -210,12 +216,20 @@ class Builder {
     return RdfOutGraph::kIri | it->second;
   }
   std::uint32_t iri(std::string_view text) { return iri(HashedText{text, hash_iri_text(text)}); }
-  // An interned IRI is found by the address of its shared text, which reads nothing of it; the first time, by
-  // the text itself (copies of one IRI from other caches, and the vocabulary, share a term).
+  // An interned IRI is found by its number, which reads nothing of it; the first time, by the text itself (copies
+  // of one IRI from other caches, and the vocabulary, share a term).
   std::uint32_t iri(const Iri& i) {
-    auto [it, fresh] = iri_by_address_.try_emplace(&i.text(), 0);
-    if (fresh) it->second = iri(HashedText{i.str(), i.hash()});
-    return it->second;
+    const std::uint32_t id = i.id();
+    if (id < iri_by_id_.size() && iri_by_id_[id].text == &i.text()) [[likely]]
+      return iri_by_id_[id].term;
+    return iri_first_time(i);
+  }
+  [[gnu::noinline]] std::uint32_t iri_first_time(const Iri& i) {
+    const std::uint32_t term = iri(HashedText{i.str(), i.hash()});
+    const std::size_t id = i.id();
+    if (id >= iri_by_id_.size()) iri_by_id_.resize(std::max(id + 1, 2 * iri_by_id_.size()));
+    iri_by_id_[id] = IriSlot{&i.text(), term};
+    return term;
   }
 
   // The typed entities: their terms, noted as used (or declared) as what they are.

@@ -4,6 +4,7 @@
 // description reads its triples in one run), and what each IRI needs for writing (where its namespace ends, which
 // of the fixed prefixes it has, whether its text needs escaping) is worked out once per IRI, not once per use.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "owl2/owl_to_rdf.hpp"
 #include "owl2/rdf_vocabulary.hpp"
@@ -55,6 +60,19 @@ bool may_need_escape(const char* p) {
 // The length of the run of bytes at the start of `s` that escaping leaves as they are.
 std::size_t plain_run(std::string_view s) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step: a byte is special when it is at most 0x1F or equal to one of the four.
+  const __m128i controls = _mm_set1_epi8(0x1F), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                gt = _mm_set1_epi8('>'), quot = _mm_set1_epi8('"');
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, amp)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, gt)), _mm_cmpeq_epi8(x, quot)));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+#endif
   while (i + 8 <= s.size() && !may_need_escape(s.data() + i)) i += 8;
   while (i < s.size() && !special(static_cast<unsigned char>(s[i]))) ++i;
   return i;
@@ -146,7 +164,7 @@ class XmlOut {
   }
 
  private:
-  static constexpr std::size_t kBuffer = 1 << 14;
+  static constexpr std::size_t kBuffer = 1 << 18;  // few writes to a file, and still within the L2 cache
 
   std::size_t free() const { return static_cast<std::size_t>(end_ - at_); }
   static constexpr std::size_t kEscapeChunk = 2048;  // input bytes escaped per request for room
@@ -213,11 +231,19 @@ struct Writer {
     return g.iris[RdfOutGraph::index(term)].substr(name_form(term).split);
   }
 
+  // Whether the text of IRI `term` needs no escaping in an attribute.
+  bool plain(std::uint32_t term) {
+    IriForm& f = forms[RdfOutGraph::index(term)];
+    if (f.plain == IriForm::Unknown) {
+      const std::string_view iri = g.iris[RdfOutGraph::index(term)];
+      f.plain = plain_run(iri) == iri.size() ? IriForm::Yes : IriForm::No;
+    }
+    return f.plain == IriForm::Yes;
+  }
+
   void iri_value(std::uint32_t term) {
     const std::string_view iri = g.iris[RdfOutGraph::index(term)];
-    IriForm& f = forms[RdfOutGraph::index(term)];
-    if (f.plain == IriForm::Unknown) f.plain = plain_run(iri) == iri.size() ? IriForm::Yes : IriForm::No;
-    if (f.plain == IriForm::Yes) {
+    if (plain(term)) {
       out.raw(iri);
     } else {
       out.escaped(iri, true);
@@ -244,6 +270,7 @@ struct Writer {
 
   // The namespaces declared on the current description's start tag, in the order its predicates first use them.
   std::vector<std::string_view> local;
+  std::vector<std::uint8_t> local_plain;  // whether local[k] needs no escaping
 
   // The element name of predicate `p` ("prefix:local"); its namespace, when not a root one, is in `local`.
   void element_name(std::uint32_t p) {
@@ -320,6 +347,7 @@ struct Writer {
       }
 
       local.clear();
+      local_plain.clear();
       for (std::uint32_t i = b; i < e; ++i) {
         const std::uint32_t p = arcs[i].p;
         const IriForm& f = name_form(p);
@@ -330,7 +358,11 @@ struct Writer {
         }
         if (f.ns != NsKind::Other && f.ns != NsKind::Rdfs) continue;
         const std::string_view ns = ns_of(p);
-        if (std::find(local.begin(), local.end(), ns) == local.end()) local.push_back(ns);
+        if (std::find(local.begin(), local.end(), ns) == local.end()) {
+          local.push_back(ns);
+          // The namespace of an IRI that needs no escaping needs none either.
+          local_plain.push_back(plain(p));
+        }
       }
 
       auto node_element = [&] {
@@ -349,7 +381,11 @@ struct Writer {
         out.lit(" xmlns:");
         namespace_prefix(k);
         out.lit("=\"");
-        out.escaped(local[k], true);
+        if (local_plain[k]) {
+          out.raw(local[k]);
+        } else {
+          out.escaped(local[k], true);
+        }
         out.lit("\"");
       }
       if (typed != UINT32_MAX && e - b == 1) {

@@ -171,7 +171,7 @@ TEST(Save, NewFileLayoutAndIriOnFirstLine) {
   ASSERT_TRUE(o.save());
   EXPECT_EQ(read_text(path), "Ontology(    Declaration(Class(<http://x/A>))\n)\n");
 
-  boost::unordered::erase_if(o.ontology, [](const auto& c) { return std::holds_alternative<owl2::OntologyID>(c.component); });
+  erase_if(o.ontology, [](const auto& c) { return std::holds_alternative<owl2::OntologyID>(c.component); });
   owl2::insert_component(o.ontology, {owl2::OntologyID{owl2::make_iri(o.iri_cache, "http://x/o"),
                                                        owl2::make_iri(o.iri_cache, "http://x/o/1")},
                                       {}});

@@ -72,7 +72,7 @@ TEST(PitfallsHeader, NoOntologyIri) {
   // A header with only a version IRI, which the functional syntax cannot write.
   auto set = testing::fixture("", "");
   owl2::IriCache cache;
-  boost::unordered::erase_if(
+  erase_if(
       set, [](const owl2::AnnotatedComponent& ac) { return std::holds_alternative<owl2::OntologyID>(ac.component); });
   owl2::insert_component(set, {owl2::OntologyID{std::nullopt, owl2::make_iri(cache, "http://x.org/o.owl")}, {}});
   EXPECT_EQ(check_missing_ontology_declaration(set).size(), 1u);

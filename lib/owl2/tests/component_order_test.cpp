@@ -108,5 +108,25 @@ TEST_F(Order, FollowsASetThatWasReplaced) {
   expect_fresh(order, set, "cleared");
 }
 
+// A copy holds members of its own, and erase_if and swap change a set without going through the order: the view
+// must follow each of them.
+TEST_F(Order, FollowsCopiesSwapsAndErasure) {
+  ComponentSet set;
+  ComponentOrder order;
+  std::vector<AnnotatedComponent> some;
+  for (int n = 0; n < 30; ++n) some.push_back(component(n));
+  order.insert(set, some);
+  expect_fresh(order, set, "filled");
+  const ComponentSet copy = clone_component_set(set);
+  expect_fresh(order, copy, "a copy");
+  erase_if(set, [](const AnnotatedComponent& c) { return std::holds_alternative<SubClassOf>(c.component); });
+  expect_fresh(order, set, "erased by kind");
+  ComponentSet other;
+  insert_component(other, component(100));
+  swap(set, other);
+  expect_fresh(order, set, "swapped");
+  EXPECT_EQ(order.index_of(set).of(ComponentKind::DeclareClass).size(), 0u);
+}
+
 }  // namespace
 }  // namespace owl2

@@ -267,7 +267,7 @@ TEST_F(FunctionalWriter, AbbreviatesOnlyToLocalNames) {
     EXPECT_NE(out.find("Declaration(Class(" + written + "))"), std::string::npos) << out;
     auto doc = read_functional_syntax(out, cache_);
     ASSERT_TRUE(doc) << doc.error().display();
-    boost::unordered::erase_if(doc->components,
+    erase_if(doc->components,
                                [](const auto& x) { return std::holds_alternative<OntologyID>(x.component); });
     EXPECT_EQ(doc->components, set);
   }

@@ -299,34 +299,40 @@ TEST(RdfXmlWriter, EscapedTextKeepsEveryCharacter) {
                                "a&b<c>d\"e'f\ng\th\ri ]]> &amp; \xC3\xA9");
 }
 
-// The writer passes over plain text several bytes at a time: a character to escape must be found wherever it stands.
+// The writer passes over plain text several bytes at a time: a character to escape must be found wherever it stands,
+// after plain ASCII or after bytes of multi-byte characters (which are never escaped).
 TEST(RdfXmlWriter, EscapesACharacterWhereverItStands) {
   IriCache cache;
-  for (char special : std::string_view("&<>\"\r\n\t")) {
-    for (std::size_t at = 0; at <= 17; ++at) {
-      const std::string text = std::string(at, 'a') + special + std::string(17 - at, 'b');
-      SCOPED_TRACE(text);
-      const std::string subject = "http://example.org/x?q=" + text.substr(0, at) + (special == '&' ? "&" : "") + "z";
-      expect_annotation_reads_back(cache, subject, text);
+  for (const std::string_view fill : {"a", "\xC3\xA9"}) {
+    for (char special : std::string_view("&<>\"\r\n\t")) {
+      for (std::size_t at = 0; at <= 40; ++at) {
+        std::string before;
+        while (before.size() + fill.size() <= at) before += fill;
+        before.resize(at, 'a');
+        const std::string text = before + special + std::string(40 - at, 'b');
+        SCOPED_TRACE(text);
+        const std::string subject = "http://example.org/x?q=" + std::string(at, 'a') + (special == '&' ? "&" : "") + "z";
+        expect_annotation_reads_back(cache, subject, text);
+      }
     }
   }
 }
 
 // Long texts reach the buffer in pieces: what needs escaping must be found at and around the edges of those pieces
-// (every 2,048 bytes of escaped text, and the 16 KiB buffer), in literals and in IRIs, plain or not.
+// (every 2,048 bytes of escaped text, and the 256 KiB buffer), in literals and in IRIs, plain or not.
 TEST(RdfXmlWriter, LongTextsKeepEveryCharacter) {
   IriCache cache;
   auto text_of = [](std::size_t length, bool marked, std::string_view marks) {
     std::string text(length, 'a');
     if (marked)
-      for (std::size_t at : {2047, 2048, 4095, 16383, 16384, 16385})
+      for (std::size_t at : {2047, 2048, 4095, 262143, 262144, 262145})
         if (at < length) text[at] = marks[at % marks.size()];
     return text;
   };
   struct Case {
     std::size_t iri_length, literal_length;
     bool marked;
-  } cases[] = {{10, 2049, true}, {10, 16385, true}, {10, 40000, true}, {20000, 10, false}, {20000, 40000, true}};
+  } cases[] = {{10, 2049, true}, {10, 262145, true}, {10, 300000, true}, {20000, 10, false}, {270000, 300000, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.iri_length) + " / " + std::to_string(c.literal_length));
     expect_annotation_reads_back(cache, "http://example.org/x?" + text_of(c.iri_length, c.marked, "&"),
@@ -347,14 +353,14 @@ class ChunkSink final : public ByteSink {
 TEST(RdfXmlWriter, StreamsThroughABuffer) {
   IriCache cache;
   ComponentSet set;
-  for (int i = 0; i < 2000; ++i)
+  for (int i = 0; i < 20000; ++i)
     insert_component(set, {DeclareClass{Class{make_iri(cache, "http://example.org/C" + std::to_string(i))}}, {}});
   ChunkSink sink;
   ASSERT_TRUE(write_rdf_xml(index_components_by_kind(set), sink));
   ASSERT_GT(sink.chunks.size(), 3u);
   std::string joined;
   for (const auto& c : sink.chunks) {
-    EXPECT_LE(c.size(), 16384u);
+    EXPECT_LE(c.size(), std::size_t{1} << 18);
     joined += c;
   }
   EXPECT_EQ(joined, write(set));

@@ -39,14 +39,7 @@ using bench::seconds_since;
 
 template <class Run>
 void report(const char* what, int repeat, Run&& run) {
-  std::vector<double> times;
-  for (int i = 0; i < repeat; ++i) {
-    const auto t0 = Clock::now();
-    run();
-    times.push_back(seconds_since(t0));
-  }
-  std::printf("  %-28s median %.3f s  best %.3f s\n", what, bench::median(times),
-              *std::min_element(times.begin(), times.end()));
+  bench::report(what, 28, repeat, std::forward<Run>(run));
 }
 
 bool measure(const std::string& path, int repeat, bool save) {

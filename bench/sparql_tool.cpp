@@ -47,14 +47,7 @@ constexpr const char* q3 =
 
 template <class Run>
 void report(const char* what, int repeat, Run&& run) {
-  std::vector<double> times;
-  for (int i = 0; i < repeat; ++i) {
-    const auto t0 = Clock::now();
-    run();
-    times.push_back(seconds_since(t0));
-  }
-  std::printf("  %-34s median %.3f s  best %.3f s\n", what, median(times),
-              *std::min_element(times.begin(), times.end()));
+  bench::report(what, 34, repeat, std::forward<Run>(run));
 }
 
 bool measure(const std::string& path, int repeat) {

@@ -24,6 +24,19 @@ inline double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Runs `run` `repeat` times and prints one line: `what` padded to `width`, the median and the best time.
+template <class Run>
+void report(const char* what, int width, int repeat, Run&& run) {
+  std::vector<double> times;
+  for (int i = 0; i < repeat; ++i) {
+    const auto t0 = Clock::now();
+    run();
+    times.push_back(seconds_since(t0));
+  }
+  std::printf("  %-*s median %.3f s  best %.3f s\n", width, what, median(times),
+              *std::min_element(times.begin(), times.end()));
+}
+
 struct RunOptions {
   int repeat;
   std::vector<std::string> files;

@@ -1,4 +1,6 @@
 // The reasoner on real ontologies read with the functional-syntax reader.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,7 +39,8 @@ fs::path unpacked(const std::string& gz_name) {
   fs::create_directories(dir);
   const fs::path out = dir / gz_name.substr(0, gz_name.size() - 3);
   if (!fs::exists(out)) {
-    const fs::path part = out.string() + ".part";
+    // A part file of this process's own: test processes running at once may unpack the same file.
+    const fs::path part = out.string() + ".part" + std::to_string(::getpid());
     const std::string cmd = "gzip -dc '" + (corpus / gz_name).string() + "' > '" + part.string() + "'";
     if (std::system(cmd.c_str()) != 0) return {};
     fs::rename(part, out);

@@ -1,6 +1,8 @@
 // Shared fixtures for the program's tests: scratch folders, corpus copies and coroutine runners.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,8 +58,10 @@ inline std::filesystem::path gunzip_corpus(const std::string& relative, const st
   auto out = dir / name;
   if (!std::filesystem::exists(out)) {
     std::filesystem::create_directories(dir);
-    const std::string cmd = "gzip -dc '" + corpus(relative).string() + "' > '" + out.string() + ".part' && mv '" +
-                            out.string() + ".part' '" + out.string() + "'";
+    // A part file of this process's own: test processes running at once may unpack the same file.
+    const std::string part = out.string() + ".part" + std::to_string(::getpid());
+    const std::string cmd =
+        "gzip -dc '" + corpus(relative).string() + "' > '" + part + "' && mv '" + part + "' '" + out.string() + "'";
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot unpack " << relative;
   }
   return out;

@@ -1,6 +1,8 @@
 // Helpers of the RDF mapping tests: corpus files, a canonical form of component sets, readable differences.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +37,8 @@ inline std::optional<std::string> corpus_text(const std::string& rel) {
   std::string name = std::filesystem::path(rel).filename().string();
   std::string out = std::string(TAVORO_TEST_TMP) + "/" + name.substr(0, name.size() - 3);
   if (!std::filesystem::exists(out)) {
-    std::string tmp = out + ".part";
+    // A part file of this process's own: test processes running at once may unpack the same file.
+    std::string tmp = out + ".part" + std::to_string(::getpid());
     std::string cmd = "gzip -dc '" + corpus_path(rel) + "' > '" + tmp + "'";
     if (std::system(cmd.c_str()) != 0) return std::nullopt;
     std::filesystem::rename(tmp, out);

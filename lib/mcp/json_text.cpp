@@ -44,23 +44,8 @@ constexpr unsigned escape_gain(unsigned char c) {
 // How many bytes of an ill-formed sequence one U+FFFD replaces: the lead and those continuation bytes that still
 // begin a well-formed sequence (the ranges of RFC 3629's table), at least one byte and at most three.
 std::size_t ill_formed_length(const unsigned char* p, std::size_t left) {
-  const unsigned char b0 = p[0];
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  if (left < 2 || p[1] < lo || p[1] > hi) return 1;
+  const auto [len, lo, hi] = unicode::lead_byte(p[0]);
+  if (len == 0 || left < 2 || p[1] < lo || p[1] > hi) return 1;
   std::size_t k = 2;
   while (k < len && k < left && (p[k] & 0xC0) == 0x80) ++k;
   return k;

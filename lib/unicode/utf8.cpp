@@ -5,31 +5,23 @@
 
 namespace unicode {
 
+LeadByte lead_byte(unsigned char b0) {
+  const auto byte = [](unsigned v) { return static_cast<unsigned char>(v); };
+  if (b0 >= 0xC2 && b0 <= 0xDF) return {2, 0x80, 0xBF};
+  if (b0 >= 0xE0 && b0 <= 0xEF) return {3, byte(b0 == 0xE0 ? 0xA0 : 0x80), byte(b0 == 0xED ? 0x9F : 0xBF)};
+  if (b0 >= 0xF0 && b0 <= 0xF4) return {4, byte(b0 == 0xF0 ? 0x90 : 0x80), byte(b0 == 0xF4 ? 0x8F : 0xBF)};
+  return {0, 0, 0};
+}
+
 namespace detail {
 
 char32_t decode_utf8_multibyte(std::string_view s, std::size_t& i) {
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
   const unsigned char b0 = at(0);
   const std::size_t left = s.size() - i;
-  // The second byte's range depends on the lead (RFC 3629's table): it excludes overlong forms, surrogates and
-  // values above U+10FFFF, so that only the lead and the second byte need a range check.
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    ++i;
-    return kInvalid;
-  }
-  if (left < len || at(1) < lo || at(1) > hi) {
+  // Only the lead and the second byte need a range check; the rest are plain continuation bytes.
+  const auto [len, lo, hi] = lead_byte(b0);
+  if (len == 0 || left < len || at(1) < lo || at(1) > hi) {
     ++i;
     return kInvalid;
   }

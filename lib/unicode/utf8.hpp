@@ -14,6 +14,16 @@ namespace unicode {
 // What decode_utf8 gives for an ill-formed sequence; no code point has this value.
 inline constexpr char32_t kInvalid = 0xFFFFFFFF;
 
+// What a byte above 0x7F says as the lead of a sequence, by RFC 3629's table: the sequence's length (2 to 4; 0 for
+// a byte that leads none) and the range of its second byte, which excludes overlong forms, surrogates and values
+// above U+10FFFF.
+struct LeadByte {
+  std::size_t length;
+  unsigned char second_lo;
+  unsigned char second_hi;
+};
+LeadByte lead_byte(unsigned char b0);
+
 namespace detail {
 char32_t decode_utf8_multibyte(std::string_view s, std::size_t& i);
 }

@@ -85,7 +85,8 @@ TEST(RdfXmlWriter, EveryConstructReadsBack) {
   ComponentSet original = parse_functional(kEverything, cache);
   auto index = index_components_by_kind(original);
   for (std::size_t k = 0; k < component_kind_count; ++k) {
-    if (static_cast<ComponentKind>(k) != ComponentKind::DocIRI) EXPECT_FALSE(index.by_kind[k].empty()) << "kind " << k;
+    if (static_cast<ComponentKind>(k) == ComponentKind::DocIRI) continue;
+    EXPECT_FALSE(index.by_kind[k].empty()) << "kind " << k;
   }
   std::string xml = write(original);
   auto back = read_rdf_xml(xml, cache);

@@ -24,10 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "child_process.hpp"
 #include "corpus.hpp"
 #include "timing.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -40,42 +39,10 @@ constexpr const char* q3 =
     "PREFIX rdfs: <http://www.w3.org/2000/01/rdf-schema#>\nSELECT ?c ?d WHERE { ?c rdfs:subClassOf+ ?d }";
 
 // `tavoro serve` with pipes on its standard input and output; its standard error stays the terminal's.
-struct Server {
-  pid_t pid = -1;
-  int in = -1;
-  int out = -1;
-};
+using Server = bench::Child;
 
 Server start_server(const std::string& binary) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) std::abort();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> args = {binary, "serve"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The server's own settings come from the defaults, not from this shell.
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (!std::string_view(*e).starts_with("TAVORO_")) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  Server server;
-  if (posix_spawn(&server.pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-    std::perror("posix_spawn");
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  server.in = in[1];
-  server.out = out[0];
-  return server;
+  return bench::spawn_tavoro(binary, {"serve"}, {}, bench::ChildErrors::Terminal);
 }
 
 void write_all(int fd, std::string_view bytes) {

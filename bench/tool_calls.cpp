@@ -29,10 +29,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "child_process.hpp"
 #include "ontology/manager.hpp"
 #include "tools/functions.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -40,50 +39,8 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using Clock = std::chrono::steady_clock;
 
-struct Child {
-  pid_t pid = -1;
-  int in = -1;   // the child's standard input
-  int out = -1;  // the child's standard output
-  int err = -1;  // the child's standard error
-};
-
-Child spawn_tavoro(const std::string& binary, std::vector<std::string> args, std::vector<std::string> env_extra) {
-  int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) std::abort();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> argv_s = {binary};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_s;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (!v.starts_with("TAVORO_")) env_s.push_back(v);
-  }
-  env_s.insert(env_s.end(), env_extra.begin(), env_extra.end());
-  std::vector<char*> envp;
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  Child child;
-  if (posix_spawn(&child.pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-    std::perror("posix_spawn");
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  child.in = in[1];
-  child.out = out[0];
-  child.err = err[0];
-  return child;
-}
+using bench::Child;
+using bench::spawn_tavoro;
 
 // Buffered line reader over a file descriptor.
 class LineReader {

@@ -357,19 +357,24 @@ Table Evaluator::eval_path_step(const PathStep& tp, const TermId* seed) {
   TermId o = node_id(tp.o, seed);
   // A variable bound from outside to a term the graph lacks cannot be matched by the path on its own.
   if ((tp.s.is_var() && s >= first_local_) || (tp.o.is_var() && o >= first_local_)) return out;
-  for (auto [x, y] : path_pairs(tp.path, s, o)) {
+  const Pairs pairs = path_pairs(tp.path, s, o);
+  // Room for a row per pair, written in place; a pair that disagrees with the seed or with a repeated variable gives
+  // its row back.
+  out.cells.resize(pairs.size() * width_);
+  TermId* r = out.cells.data();
+  for (auto [x, y] : pairs) {
     if ((s != no_term && x != s) || (o != no_term && y != o)) continue;
-    out.push(seed);
-    TermId* r = out.row(out.size() - 1);
+    std::copy_n(seed, width_, r);
     if (tp.s.is_var()) r[tp.s.var] = x;
     if (tp.o.is_var()) {
-      if (r[tp.o.var] != no_term && r[tp.o.var] != y) {
-        out.cells.resize(out.cells.size() - width_);
-        continue;
-      }
+      if (r[tp.o.var] != no_term && r[tp.o.var] != y) continue;
       r[tp.o.var] = y;
     }
+    r += width_;
   }
+  out.cells.resize(static_cast<std::size_t>(r - out.cells.data()));
+  // Most pairs gave their rows back (a repeated variable): the table keeps only the room it uses.
+  if (out.cells.size() < out.cells.capacity() / 2) out.cells.shrink_to_fit();
   return out;
 }
 

@@ -127,9 +127,10 @@ class Evaluator {
   Pairs path_pairs(const Path& path, TermId s, TermId o);
   // Calls visit(n) once for each node n that one or more steps of `inner` reach from `start` (along the path when
   // forward, against it otherwise), in the order a last-in first-out walk finds them; `start` first when
-  // include_start.
+  // include_start. `links` is link_index(inner, forward).
   template <class Visit>
-  void path_reach(const Path& inner, TermId start, bool forward, bool include_start, Visit&& visit);
+  void path_reach(const Path& inner, const LinkIndex* links, TermId start, bool forward, bool include_start,
+                  Visit&& visit);
   // The runs of `inner` when it is an IRI or the inverse of one, in the walk's direction; null for other paths.
   const LinkIndex* link_index(const Path& inner, bool forward);
   // Every subject and object of the graph, each once, in the order the store lists its triples.

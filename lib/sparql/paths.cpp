@@ -52,7 +52,8 @@ const LinkIndex* Evaluator::link_index(const Path& inner, bool forward) {
 }
 
 template <class Visit>
-void Evaluator::path_reach(const Path& inner, TermId start, bool forward, bool include_start, Visit&& visit) {
+void Evaluator::path_reach(const Path& inner, const LinkIndex* links, TermId start, bool forward, bool include_start,
+                           Visit&& visit) {
   if (walk_depth_ == walks_.size()) walks_.push_back(std::make_unique<Walk>());
   Walk& walk = *walks_[walk_depth_];
   struct Depth {
@@ -78,7 +79,7 @@ void Evaluator::path_reach(const Path& inner, TermId start, bool forward, bool i
       visit(y);
     }
   };
-  if (const LinkIndex* links = link_index(inner, forward)) {
+  if (links) {
     while (!pending.empty()) {
       TermId x = pending.back();
       pending.pop_back();
@@ -163,25 +164,26 @@ Evaluator::Pairs Evaluator::path_pairs(const Path& path, TermId s, TermId o) {
     case Path::Kind::OneOrMore: {
       bool zero = path.kind == Path::Kind::ZeroOrMore;
       const Path& inner = path.parts[0];
+      // The walk runs against the path from a bound object alone.
+      const LinkIndex* links = link_index(inner, s != no_term || o == no_term);
       if (s != no_term) {
-        path_reach(inner, s, true, zero, [&](TermId e) {
+        path_reach(inner, links, s, true, zero, [&](TermId e) {
           if (o == no_term || e == o) out.push_back({s, e});
         });
       } else if (o != no_term) {
-        path_reach(inner, o, false, zero, [&](TermId e) { out.push_back({e, o}); });
+        path_reach(inner, links, o, false, zero, [&](TermId e) { out.push_back({e, o}); });
       } else if (inner.kind == Path::Kind::Link) {
         // Only nodes where a link starts can reach anything; the others reach themselves alone.
-        const LinkIndex& links = *link_index(inner, true);
-        for (TermId n : links.sources()) {
-          path_reach(inner, n, true, zero, [&](TermId e) { out.push_back({n, e}); });
+        for (TermId n : links->sources()) {
+          path_reach(inner, links, n, true, zero, [&](TermId e) { out.push_back({n, e}); });
           check_size(out.size() * 2);
         }
         if (zero)
           for (TermId n : graph_nodes())
-            if (links.next(n).empty()) out.push_back({n, n});
+            if (links->next(n).empty()) out.push_back({n, n});
       } else {
         for (TermId n : graph_nodes()) {
-          path_reach(inner, n, true, zero, [&](TermId e) { out.push_back({n, e}); });
+          path_reach(inner, links, n, true, zero, [&](TermId e) { out.push_back({n, e}); });
           check_size(out.size() * 2);
         }
       }

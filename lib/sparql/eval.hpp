@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -133,6 +134,17 @@ class Evaluator {
                   Visit&& visit);
   // The runs of `inner` when it is an IRI or the inverse of one, in the walk's direction; null for other paths.
   const LinkIndex* link_index(const Path& inner, bool forward);
+  // The next nodes of each node along an inner path that is not an IRI or its inverse, in one direction: worked out
+  // from the path when a walk first expands the node and kept for the walks after, each node once, in the order of
+  // its first pair.
+  struct StepMemo {
+    boost::unordered_flat_map<TermId, std::pair<std::uint32_t, std::uint32_t>> known;  // where in `next`, how many
+    std::vector<TermId> next;
+  };
+  StepMemo& step_memo(const Path& inner, bool forward);
+  // The next nodes of x; `scratch` holds them when the memo has reached the bound on cells or x is the evaluator's.
+  std::span<const TermId> path_steps(const Path& inner, StepMemo& memo, TermId x, bool forward,
+                                     std::vector<TermId>& scratch);
   // Every subject and object of the graph, each once, in the order the store lists its triples.
   const std::vector<TermId>& graph_nodes();
 
@@ -162,9 +174,12 @@ class Evaluator {
   struct Walk {
     NodeMarks reached;
     std::vector<TermId> pending;  // reached, not yet expanded
+    std::vector<TermId> steps;    // the next nodes of the node expanded, when the memo does not keep them
   };
   std::vector<std::unique_ptr<Walk>> walks_;
   std::size_t walk_depth_ = 0;
+  std::unordered_map<std::uint64_t, StepMemo> step_memos_;  // by the inner path's address and direction
+  NodeMarks step_marks_;                                    // drops the repeats of a node's next nodes
   std::uint64_t bnode_counter_ = 0;
   std::uint64_t row_serial_ = 0;
   std::string now_;

@@ -51,6 +51,27 @@ const LinkIndex* Evaluator::link_index(const Path& inner, bool forward) {
   return &it->second;
 }
 
+Evaluator::StepMemo& Evaluator::step_memo(const Path& inner, bool forward) {
+  return step_memos_[reinterpret_cast<std::uintptr_t>(&inner) * 2 + (forward ? 1 : 0)];
+}
+
+std::span<const TermId> Evaluator::path_steps(const Path& inner, StepMemo& memo, TermId x, bool forward,
+                                              std::vector<TermId>& scratch) {
+  if (auto it = memo.known.find(x); it != memo.known.end())
+    return {memo.next.data() + it->second.first, it->second.second};
+  const Pairs pairs = forward ? path_pairs(inner, x, no_term) : path_pairs(inner, no_term, x);
+  // A node met again changes nothing in a walk, so only its first place is kept.
+  scratch.clear();
+  step_marks_.new_round();
+  for (auto [a, b] : pairs)
+    if (step_marks_.mark(forward ? b : a)) scratch.push_back(forward ? b : a);
+  if (x >= first_local_ || memo.next.size() + scratch.size() > options_.max_table_cells) return scratch;
+  const auto at = static_cast<std::uint32_t>(memo.next.size());
+  memo.known.emplace(x, std::pair{at, static_cast<std::uint32_t>(scratch.size())});
+  memo.next.insert(memo.next.end(), scratch.begin(), scratch.end());
+  return {memo.next.data() + at, scratch.size()};
+}
+
 template <class Visit>
 void Evaluator::path_reach(const Path& inner, const LinkIndex* links, TermId start, bool forward, bool include_start,
                            Visit&& visit) {
@@ -87,11 +108,11 @@ void Evaluator::path_reach(const Path& inner, const LinkIndex* links, TermId sta
     }
     return;
   }
+  StepMemo& memo = step_memo(inner, forward);
   while (!pending.empty()) {
     TermId x = pending.back();
     pending.pop_back();
-    Pairs step = forward ? path_pairs(inner, x, no_term) : path_pairs(inner, no_term, x);
-    for (auto [a, b] : step) reach(forward ? b : a);
+    for (TermId y : path_steps(inner, memo, x, forward, walk.steps)) reach(y);
   }
 }
 

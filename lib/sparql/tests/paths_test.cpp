@@ -34,11 +34,11 @@ std::unique_ptr<sparql::MemoryStore> make_store(const std::string& triples) {
 
 // The rows as one line, ", " between rows: each row its values in the order of the variables, " " between them, an
 // IRI under http://x/ by its name, a literal in single quotes, "-" for unbound; "()" is a row without variables.
-std::string rows(const sparql::MemoryStore& store, const std::string& query) {
+std::string rows(const sparql::MemoryStore& store, const std::string& query, const sparql::EvalOptions& options = {}) {
   auto q = sparql::parse_sparql_query("PREFIX x: <http://x/>\n" + query);
   EXPECT_TRUE(q) << query << ": " << (q ? "" : q.error().message);
   if (!q) return "parse error";
-  auto r = sparql::evaluate_query_answer(store, *q);
+  auto r = sparql::evaluate_query_answer(store, *q, options);
   EXPECT_TRUE(r) << query << ": " << (r ? "" : r.error().message);
   if (!r) return "evaluation error";
   std::string out;
@@ -161,6 +161,25 @@ TEST(SparqlPaths, RowsComeInTheEvaluatorsOrder) {
   for (const auto& c : cases) {
     auto store = make_store(c.graph);
     EXPECT_EQ(rows(*store, c.query), c.rows) << c.graph << "\n" << c.query;
+  }
+}
+
+// The next nodes a closure keeps for its later walks are bounded like a table; past the bound each node's next nodes
+// are worked out again whenever it is expanded, and the rows stay the same.
+TEST(SparqlPaths, StepsPastTheBoundOnCellsGiveTheSameRows) {
+  auto store = make_store(cycle);
+  sparql::EvalOptions small;
+  small.max_table_cells = 4;
+  struct {
+    const char* query;
+    const char* rows;
+  } cases[] = {
+      {"SELECT * { x:e (x:p|x:q)+ ?o }", "a, b, d, f, c"},
+      {"SELECT * { ?s (^x:p|x:name)* x:c }", "c, a, b, d"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rows(*store, c.query), c.rows) << c.query;
+    EXPECT_EQ(rows(*store, c.query, small), c.rows) << c.query;
   }
 }
 

@@ -178,8 +178,10 @@ class Evaluator {
   };
   std::vector<std::unique_ptr<Walk>> walks_;
   std::size_t walk_depth_ = 0;
-  std::unordered_map<std::uint64_t, StepMemo> step_memos_;  // by the inner path's address and direction
-  NodeMarks step_marks_;                                    // drops the repeats of a node's next nodes
+  // By the inner path's address and direction; a node map, so that a walk's memo stays in place while the walks
+  // inside its steps add theirs.
+  std::unordered_map<std::uint64_t, StepMemo> step_memos_;
+  NodeMarks step_marks_;  // drops the repeats among a node's next nodes
   std::uint64_t bnode_counter_ = 0;
   std::uint64_t row_serial_ = 0;
   std::string now_;

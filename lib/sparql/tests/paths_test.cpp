@@ -141,16 +141,21 @@ TEST(SparqlPaths, RowsComeInTheEvaluatorsOrder) {
       {cycle, "SELECT ?s ?m ?o { ?s x:q ?m OPTIONAL { ?m x:p+ ?o } }", "d f -"},
       // Bound from outside to a term the graph lacks, the start joins none of the graph's zero-length pairs.
       {cycle, "SELECT * { BIND(x:zz AS ?s) ?s x:p* ?o }", ""},
-      // A node linked to itself is its own first step.
+      // A node linked to itself is its own first step, and under ? its zero steps and its one step are one pair.
       {self_loop, "SELECT * { ?s x:p+ ?o }", "a a, a b, a c, b c"},
       {self_loop, "SELECT * { ?s x:p* ?o }", "a a, a b, a c, b b, b c, c c"},
       {self_loop, "SELECT * { ?x x:p+ ?x }", "a"},
       {self_loop, "SELECT * { ?s ^x:p+ ?o }", "a a, b a, c a, c b"},
+      {self_loop, "SELECT * { ?s x:p? ?o }", "a a, b b, c c, a b, b c"},
+      {self_loop, "SELECT * { x:a x:p? ?o }", "a, b"},
+      {self_loop, "SELECT * { ?s ^x:p? x:a }", "a, b"},
+      {self_loop, "SELECT * { x:a x:p? x:a }", "()"},
       // A node reached two ways comes once per start.
       {diamond, "SELECT * { ?s x:p+ ?o }", "a b, a c, a d, a e, b d, b e, c d, c e, d e"},
       {diamond, "SELECT * { x:e (^x:p)+ ?o }", "d, b, c, a"},
       {diamond, "SELECT * { ?s x:p/x:p ?o }", "a d, a d, b e, c e"},
       {diamond, "SELECT * { ?s (x:p/x:p)+ ?o }", "a d, b e, c e"},
+      {diamond, "SELECT * { ?s (x:p/x:p)? ?o }", "a a, b b, c c, d d, e e, a d, b e, c e"},
       {diamond, "SELECT * { x:a x:p* ?o }", "a, b, c, d, e"},
       // Starts in the order the link's triples give them, not in the order of the terms.
       {out_of_order, "SELECT * { ?s x:p+ ?o }", "a c, a a, c a, c c, b a, b c, d b, d a, d c"},

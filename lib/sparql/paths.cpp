@@ -14,6 +14,13 @@ struct PairHash {
   }
 };
 
+// The IRI step of a path that is an IRI or the inverse of one; null for other paths.
+const Path* link_of(const Path& path) {
+  if (path.kind == Path::Kind::Link) return &path;
+  if (path.kind == Path::Kind::Inverse && path.parts[0].kind == Path::Kind::Link) return &path.parts[0];
+  return nullptr;
+}
+
 }  // namespace
 
 const std::vector<TermId>& Evaluator::graph_nodes() {
@@ -36,12 +43,9 @@ const std::vector<TermId>& Evaluator::graph_nodes() {
 }
 
 const LinkIndex* Evaluator::link_index(const Path& inner, bool forward) {
-  const Path* link = &inner;
-  if (inner.kind == Path::Kind::Inverse && inner.parts[0].kind == Path::Kind::Link) {
-    link = &inner.parts[0];
-    forward = !forward;
-  }
-  if (link->kind != Path::Kind::Link) return nullptr;
+  const Path* link = link_of(inner);
+  if (!link) return nullptr;
+  if (link != &inner) forward = !forward;
   TermId p = intern(link->iri);
   // A predicate the store lacks keeps the key of no_term: it links nothing.
   if (p >= first_local_) p = no_term;
@@ -174,6 +178,13 @@ Evaluator::Pairs Evaluator::path_pairs(const Path& path, TermId s, TermId o) {
     case Path::Kind::ZeroOrOne: {
       zero_length(out);
       Pairs one = path_pairs(path.parts[0], s, o);
+      // One step of an IRI or its inverse gives each pair once, as the triples are distinct; only a node linked to
+      // itself gives again a zero-length pair, which came first.
+      if (link_of(path.parts[0])) {
+        for (auto p : one)
+          if (p.first != p.second) out.push_back(p);
+        return out;
+      }
       out.insert(out.end(), one.begin(), one.end());
       boost::unordered_flat_set<std::pair<TermId, TermId>, PairHash> seen;
       Pairs distinct;

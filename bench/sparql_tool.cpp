@@ -1,6 +1,7 @@
 // The sparql_query tool's per-call path on a file already loaded, phase by phase: rendering the ontology as
 // RDF/XML (under the store's lock in `serve`), parsing that text into a fresh store, building its indexes,
-// evaluating, writing the JSON answer; then whole tool calls through run_sparql_query.
+// evaluating (into results, and in place as the tool reads the answer), writing the JSON answer; then whole tool
+// calls through run_sparql_query.
 //
 //   bench_sparql_tool [--repeat N] [FILE...]
 //
@@ -84,6 +85,11 @@ bool measure(const std::string& path, int repeat) {
       rows = r ? r->solutions.size() : 0;
     });
     std::printf("  (%zu rows)\n", rows);
+    // The answer as the tool reads it, rows of term ids, without copying its terms out into results.
+    report((std::string("evaluate ") + name + " in place").c_str(), repeat, [&] {
+      auto r = sparql::evaluate_query_answer(*store, *parsed);
+      rows = r ? r->size() : 0;
+    });
     std::size_t bytes = 0;
     report((std::string("run_sparql ") + name + " (parse to JSON)").c_str(), repeat, [&] {
       auto r = tavoro::run_sparql({text}, query);

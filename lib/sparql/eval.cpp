@@ -357,19 +357,31 @@ Table Evaluator::eval_path_step(const PathStep& tp, const TermId* seed) {
   TermId o = node_id(tp.o, seed);
   // A variable bound from outside to a term the graph lacks cannot be matched by the path on its own.
   if ((tp.s.is_var() && s >= first_local_) || (tp.o.is_var() && o >= first_local_)) return out;
-  for (auto [x, y] : path_pairs(tp.path, s, o)) {
+  const Pairs pairs = path_pairs(tp.path, s, o);
+  // Room for a row per pair, written in place; a pair that disagrees with the seed or with a repeated variable gives
+  // its row back. The room starts as zeros, which are no_term, so a row needs only the seed's bound cells and the
+  // path's ends written.
+  static_assert(no_term == 0);
+  out.cells.resize(pairs.size() * width_);
+  std::vector<VarId> seeded;
+  for (std::size_t c = 0; c < width_; ++c)
+    if (seed[c] != no_term) seeded.push_back(static_cast<VarId>(c));
+  const VarId sv = tp.s.is_var() ? tp.s.var : -1;
+  const VarId ov = tp.o.is_var() ? tp.o.var : -1;
+  TermId* r = out.cells.data();
+  for (auto [x, y] : pairs) {
     if ((s != no_term && x != s) || (o != no_term && y != o)) continue;
-    out.push(seed);
-    TermId* r = out.row(out.size() - 1);
-    if (tp.s.is_var()) r[tp.s.var] = x;
-    if (tp.o.is_var()) {
-      if (r[tp.o.var] != no_term && r[tp.o.var] != y) {
-        out.cells.resize(out.cells.size() - width_);
-        continue;
-      }
-      r[tp.o.var] = y;
+    for (VarId c : seeded) r[c] = seed[c];
+    if (sv >= 0) r[sv] = x;
+    if (ov >= 0) {
+      if (r[ov] != no_term && r[ov] != y) continue;
+      r[ov] = y;
     }
+    r += width_;
   }
+  out.cells.resize(static_cast<std::size_t>(r - out.cells.data()));
+  // Most pairs gave their rows back (a repeated variable): the table keeps only the room it uses.
+  if (out.cells.size() < out.cells.capacity() / 2) out.cells.shrink_to_fit();
   return out;
 }
 

@@ -1,10 +1,12 @@
 // Evaluation of the algebra over one store: solution tables, graph patterns, property paths and expressions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +16,7 @@
 
 #include "rdf/store.hpp"
 #include "sparql/algebra.hpp"
+#include "sparql/links.hpp"
 #include "sparql/sparql.hpp"
 
 namespace re2 {
@@ -34,6 +37,27 @@ struct Table {
   const TermId* row(std::size_t i) const { return cells.data() + i * width; }
   TermId* row(std::size_t i) { return cells.data() + i * width; }
   void push(const TermId* r) { cells.insert(cells.end(), r, r + width); }
+};
+
+// Marks on term ids, all cleared at once by starting a new round: what a walk has reached, without a set per walk.
+class NodeMarks {
+ public:
+  void new_round() {
+    if (++round_ != 0) return;
+    std::fill(round_of_.begin(), round_of_.end(), 0);
+    round_ = 1;
+  }
+  // Marks id in this round; false when it was marked already.
+  bool mark(TermId id) {
+    if (id >= round_of_.size()) round_of_.resize(std::max<std::size_t>(id + 1, 2 * round_of_.size()), 0);
+    if (round_of_[id] == round_) return false;
+    round_of_[id] = round_;
+    return true;
+  }
+
+ private:
+  std::vector<std::uint32_t> round_of_;  // by term id: the last round that marked it
+  std::uint32_t round_ = 0;
 };
 
 // The value of an expression: a term (borrowed from the store or owned) or an error.
@@ -102,7 +126,26 @@ class Evaluator {
   // Property paths: pairs (start, end) of a path, with either end fixed when not no_term.
   using Pairs = std::vector<std::pair<TermId, TermId>>;
   Pairs path_pairs(const Path& path, TermId s, TermId o);
-  std::vector<TermId> path_reach(const Path& inner, TermId start, bool forward, bool include_start);
+  // Calls visit(n) once for each node n that one or more steps of `inner` reach from `start` (along the path when
+  // forward, against it otherwise), in the order a last-in first-out walk finds them; `start` first when
+  // include_start. `links` is link_index(inner, forward).
+  template <class Visit>
+  void path_reach(const Path& inner, const LinkIndex* links, TermId start, bool forward, bool include_start,
+                  Visit&& visit);
+  // The runs of `inner` when it is an IRI or the inverse of one, in the walk's direction; null for other paths.
+  const LinkIndex* link_index(const Path& inner, bool forward);
+  // The next nodes of each node along an inner path that is not an IRI or its inverse, in one direction: worked out
+  // from the path when a walk first expands the node and kept for the walks after, each node once, in the order of
+  // its first pair.
+  struct StepMemo {
+    boost::unordered_flat_map<TermId, std::pair<std::uint32_t, std::uint32_t>> known;  // where in `next`, how many
+    std::vector<TermId> next;
+  };
+  StepMemo& step_memo(const Path& inner, bool forward);
+  // The next nodes of x; `scratch` holds them when the memo has reached the bound on cells or x is the evaluator's.
+  std::span<const TermId> path_steps(const Path& inner, StepMemo& memo, TermId x, bool forward,
+                                     std::vector<TermId>& scratch);
+  // Every subject and object of the graph, each once, in the order the store lists its triples.
   const std::vector<TermId>& graph_nodes();
 
   Value call(const Expr& e, const TermId* row);
@@ -125,6 +168,20 @@ class Evaluator {
   boost::unordered_flat_map<RdfTerm, TermId, rdf::RdfTermHash> local_ids_;
   std::unordered_map<std::string, std::unique_ptr<re2::RE2>> regex_cache_;
   std::optional<std::vector<TermId>> graph_nodes_;
+  // By predicate id and direction (twice the id, plus one forward); a node map, so that the indexes stay in place.
+  std::unordered_map<std::uint64_t, LinkIndex> link_indexes_;
+  // What a walk keeps while it runs: one per depth, since a step of a walk may walk an inner closure of its own.
+  struct Walk {
+    NodeMarks reached;
+    std::vector<TermId> pending;  // reached, not yet expanded
+    std::vector<TermId> steps;    // the next nodes of the node expanded, when the memo does not keep them
+  };
+  std::vector<std::unique_ptr<Walk>> walks_;
+  std::size_t walk_depth_ = 0;
+  // By the inner path's address and direction; a node map, so that a walk's memo stays in place while the walks
+  // inside its steps add theirs.
+  std::unordered_map<std::uint64_t, StepMemo> step_memos_;
+  NodeMarks step_marks_;  // drops the repeats among a node's next nodes
   std::uint64_t bnode_counter_ = 0;
   std::uint64_t row_serial_ = 0;
   std::string now_;

@@ -1,10 +1,8 @@
 // JSON text of a message as it goes on the wire: compact, no embedded newline, one pass over its strings.
 //
-// The bytes are those of nlohmann's compact dump with invalid UTF-8 replaced: members in insertion order, the
-// short escapes \" \\ \b \f \n \r \t, other control characters as \u00xx, everything else (non-ASCII too) as it
-// is, and each maximal ill-formed UTF-8 subsequence as one U+FFFD. Strings are scanned eight bytes at a time, the
-// size of the text is counted first, and the text is written once into storage of exactly that size; a tool's
-// answer of hundreds of MB costs no growth and no second copy.
+// The bytes are those of nlohmann's compact dump with invalid UTF-8 replaced: members in insertion order, strings
+// as json_string.hpp writes them. The size of the text is counted first, and the text is written once into
+// storage of exactly that size; a tool's answer of hundreds of MB costs no growth and no second copy.
 #pragma once
 
 #include <cstddef>

@@ -1,17 +1,18 @@
 // One walk over the answer drives both a byte counter and the writer, so the size check and the text agree: the
 // counter first, so that an answer over the bound fails before any of it is written, then the writer into a text
-// of the exact size.
+// of the exact size. Strings are escaped by the message writer's own scanner (mcp/json_string.hpp), which writes
+// the bytes of the JSON library.
 #include "sparql/json_answer.hpp"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <numeric>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "mcp/json_string.hpp"
 
 namespace tavoro {
 
@@ -19,69 +20,28 @@ namespace {
 
 constexpr std::string_view xsd_string = "http://www.w3.org/2001/XMLSchema#string";
 
-// Strings that need no escape are written as they are; the others (control characters, quotes, backslashes,
-// anything outside ASCII, which may be malformed UTF-8 to replace) go through the JSON library's own escaping.
-// Eight bytes at a time: a byte below 0x20, at or above 0x7F, or a quotation mark or backslash sets its top bit.
-bool plain(std::string_view s) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-  auto special = [&](std::uint64_t w) {
-    auto zero_byte = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
-    return ((w - ones * 0x20) & ~w) | w | zero_byte(w ^ (ones * '"')) | zero_byte(w ^ (ones * '\\')) |
-           zero_byte(w ^ (ones * 0x7F));
-  };
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    if (special(w) & highs) return false;
-  }
-  for (; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
-  }
-  return true;
-}
-
-std::string escaped(std::string_view s) {
-  return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// The counting pass. The few strings that need escaping are escaped once, here, and kept in walk order for the
-// writing pass.
+// The counting pass.
 struct Counter {
   std::size_t bytes = 0;
   std::size_t max;
-  std::vector<std::string>* escapes = nullptr;
   void add(std::string_view s) { bytes += s.size(); }
-  void string(std::string_view s) {
-    if (plain(s)) {
-      bytes += s.size() + 2;
-      return;
-    }
-    std::string e = escaped(s);
-    bytes += e.size();
-    if (escapes != nullptr) escapes->push_back(std::move(e));
-  }
+  void string(std::string_view s) { bytes += mcp::json_string_size(s); }
   bool full() const { return bytes > max; }
 };
 
-// The writing pass, into room of the exact size that the counting pass found.
+// The writing pass, into room of the size that the counting pass found and a word's slack, since the string
+// scanner stores words whole.
 struct Writer {
   char* at;
-  const std::vector<std::string>& escapes;
-  std::size_t next_escape = 0;
+  const char* limit;
   void add(std::string_view s) {
     std::memcpy(at, s.data(), s.size());
     at += s.size();
   }
   void string(std::string_view s) {
-    if (plain(s)) {
-      *at++ = '"';
-      add(s);
-      *at++ = '"';
-    } else {
-      add(escapes[next_escape++]);
-    }
+    *at++ = '"';
+    at = mcp::escape_json_bytes(s, 0, at, limit, false).written;
+    *at++ = '"';
   }
   static bool full() { return false; }
 };
@@ -200,15 +160,15 @@ std::optional<std::size_t> answer_json_size(const sparql::QueryAnswer& answer, s
 }
 
 std::optional<std::string> answer_json(const sparql::QueryAnswer& answer, std::size_t max_bytes) {
-  std::vector<std::string> escapes;
-  Counter counter{0, max_bytes, &escapes};
+  Counter counter{0, max_bytes};
   walk(counter, answer);
   if (counter.full()) return std::nullopt;
   std::string text;
-  text.resize_and_overwrite(counter.bytes, [&](char* data, std::size_t size) {
-    Writer writer{data, escapes};
+  text.resize_and_overwrite(counter.bytes + mcp::escape_step_room, [&](char* data, std::size_t room) {
+    Writer writer{data, data + room};
     walk(writer, answer);
-    return size;
+    if (writer.at != data + counter.bytes) std::abort();  // the count and the text disagree
+    return counter.bytes;
   });
   return text;
 }

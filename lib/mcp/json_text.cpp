@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "mcp/json_string.hpp"
+#include "mcp/reply.hpp"
 
 namespace mcp {
 
@@ -51,6 +52,17 @@ struct Cursor {
   }
 };
 
+// The counter and the writer of a message's frame: the message without its streamed texts, whose places are
+// noted instead.
+struct FrameCounter : Counter {
+  void put_streamed() {}
+};
+struct FrameCursor : Cursor {
+  const char* start;
+  std::vector<std::size_t>* places;
+  void put_streamed() { places->push_back(static_cast<std::size_t>(at - start)); }
+};
+
 template <typename Out, typename Number>
 void put_number(Number n, Out& out) {
   char text[24];
@@ -92,6 +104,12 @@ void put_value(const Json& j, Out& out) {
     case Kind::number_integer: put_number(j.get<Json::number_integer_t>(), out); return;
     case Kind::number_unsigned: put_number(j.get<Json::number_unsigned_t>(), out); return;
     default:
+      if constexpr (requires { out.put_streamed(); }) {
+        if (is_streamed_text_placeholder(j)) {
+          out.put_streamed();
+          return;
+        }
+      }
       // Floating-point numbers (in nlohmann's shortest round-trip form), binary values and discarded values
       // are rare in messages; the library writes them.
       out.put(j.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -122,6 +140,21 @@ void serialize_to(const Json& message, std::string& out) {
 std::string serialize(const Json& message) {
   std::string out;
   serialize_to(message, out);
+  return out;
+}
+
+std::string serialize_frame(const Json& message, std::vector<std::size_t>& places) {
+  places.clear();
+  FrameCounter counter;
+  put_value(message, counter);
+  const std::size_t size = counter.size;
+  std::string out;
+  out.resize_and_overwrite(size + 8, [&](char* data, std::size_t) {
+    FrameCursor cursor{{data, data + size + 8}, data, &places};
+    put_value(message, cursor);
+    if (cursor.at != data + size) std::abort();  // the count and the text disagree
+    return size;
+  });
   return out;
 }
 

@@ -1,5 +1,5 @@
-// A small handler for the framework's tests: an echo tool, a failing tool, a slow tool, a throwing tool, one
-// prompt and one resource; and a text source that gives its text in pieces.
+// A small handler for the framework's tests: an echo tool, a streaming tool, a failing tool, a slow tool, a
+// throwing tool, one prompt and one resource.
 #pragma once
 
 #include <algorithm>
@@ -69,6 +69,10 @@ class PieceSource : public TextSource {
 class FakeHandler : public McpRequestHandler {
  public:
   std::chrono::milliseconds slow_delay{300};
+  // The "stream" tool: its text, `repeat` times its `text` argument, comes from a PieceSource with these.
+  std::size_t stream_piece = 4096;
+  std::chrono::milliseconds stream_delay{0};
+  std::shared_ptr<std::atomic<int>> stream_reads = std::make_shared<std::atomic<int>>(0);
 
   Task<std::expected<ListToolsResult, RpcError>> list_tools(PaginatedRequestParams) override {
     ToolDescriptor echo;
@@ -87,6 +91,15 @@ class FakeHandler : public McpRequestHandler {
       auto it = params.arguments->find("text");
       std::string text = it != params.arguments->end() && it->is_string() ? it->get<std::string>() : "";
       co_return text_result(text);
+    }
+    if (params.name == "stream") {
+      const Json& args = params.arguments ? *params.arguments : Json::object();
+      std::string text;
+      for (int i = 0; i < args.value("repeat", 1); ++i) text += args.value("text", "");
+      std::vector<TextContent> content;
+      content.push_back(streamed_text_content(
+          std::make_shared<PieceSource>(std::move(text), stream_piece, stream_delay, stream_reads)));
+      co_return call_tool_result(std::move(content));
     }
     if (params.name == "slow") {
       boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, slow_delay);

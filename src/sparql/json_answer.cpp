@@ -1,13 +1,10 @@
 // One walk over the answer drives both a byte counter and the writer, so the size check and the text agree: the
-// counter first, so that an answer over the bound fails before any of it is written, then the writer into a text
-// of the exact size. Strings are escaped by the message writer's own scanner (mcp/json_string.hpp), which writes
-// the bytes of the JSON library.
+// counter first, so that an answer over the bound fails before any of it is written, then the writer, which can
+// stop between rows, so that a reader takes the text a piece at a time. Strings are escaped by the message
+// writer's own scanner (mcp/json_string.hpp), which writes the bytes of the JSON library.
 #include "sparql/json_answer.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
 #include <numeric>
 #include <string_view>
 #include <vector>
@@ -20,7 +17,11 @@ namespace {
 
 constexpr std::string_view xsd_string = "http://www.w3.org/2001/XMLSchema#string";
 
-// The counting pass.
+// The pieces a reader gives: large enough that the message writer's work per piece is small, small enough to stay
+// in the caches (a row larger than this makes its piece larger).
+constexpr std::size_t piece_bytes = std::size_t{64} << 10;
+
+// The counting pass, which stops once the text is longer than `max`.
 struct Counter {
   std::size_t bytes = 0;
   std::size_t max;
@@ -29,152 +30,213 @@ struct Counter {
   bool full() const { return bytes > max; }
 };
 
-// The writing pass, into room of the size that the counting pass found and a word's slack, since the string
-// scanner stores words whole.
-struct Writer {
-  char* at;
-  const char* limit;
-  void add(std::string_view s) {
-    std::memcpy(at, s.data(), s.size());
-    at += s.size();
-  }
-  void string(std::string_view s) {
-    *at++ = '"';
-    at = mcp::escape_json_bytes(s, 0, at, limit, false).written;
-    *at++ = '"';
-  }
-  static bool full() { return false; }
+// The writing pass, appending to a text.
+struct Appender {
+  std::string& text;
+  void add(std::string_view s) { text.append(s); }
+  void string(std::string_view s) { mcp::append_json_string(s, text); }
 };
-
-// A member "key": value at `indent`, with the separator that precedes it.
-template <class Out>
-void key(Out& out, std::string_view indent, bool first, std::string_view name) {
-  out.add(first ? "\n" : ",\n");
-  out.add(indent);
-  out.string(name);
-  out.add(": ");
-}
 
 template <class Out>
 void term_object(Out& out, const rdf::RdfTerm& t) {
-  constexpr std::string_view indent = "          ";
   out.add("{");
-  bool first = true;
   if (t.is_literal() && t.language.empty() && !t.datatype.empty() && t.datatype != xsd_string) {
-    key(out, indent, true, "datatype");
+    out.add("\n          \"datatype\": ");
     out.string(t.datatype);
-    first = false;
+    out.add(",");
   }
-  key(out, indent, first, "type");
-  out.add(t.is_iri() ? "\"uri\"" : t.is_blank() ? "\"bnode\"" : "\"literal\"");
-  key(out, indent, false, "value");
+  out.add(t.is_iri()     ? "\n          \"type\": \"uri\",\n          \"value\": "
+          : t.is_blank() ? "\n          \"type\": \"bnode\",\n          \"value\": "
+                         : "\n          \"type\": \"literal\",\n          \"value\": ");
   out.string(t.value);
   if (t.is_literal() && !t.language.empty()) {
-    key(out, indent, false, "xml:lang");
+    out.add(",\n          \"xml:lang\": ");
     out.string(t.language);
   }
   out.add("\n        }");
 }
 
-template <class Out>
-void solutions(Out& out, const sparql::QueryAnswer& answer) {
-  const auto& names = answer.variables();
-  out.add("{\n  \"head\": {\n    \"vars\": ");
-  if (names.empty()) {
-    out.add("[]");
-  } else {
-    out.add("[");
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      out.add(i == 0 ? "\n      " : ",\n      ");
-      out.string(names[i]);
+// The answer's text in parts: the opening, each row (or triple), the closing. A walk stops after any part.
+class AnswerWalk {
+ public:
+  explicit AnswerWalk(const sparql::QueryAnswer& answer) : answer_(answer) {
+    switch (answer.form()) {
+      case sparql::QueryForm::Select: items_ = answer.size(); break;
+      case sparql::QueryForm::Ask: items_ = 0; break;
+      case sparql::QueryForm::Construct:
+      case sparql::QueryForm::Describe: items_ = answer.triples().size(); break;
     }
-    out.add("\n    ]");
+    if (answer.form() != sparql::QueryForm::Select) return;
+    // A binding object writes its keys in byte order of the names; each key with what precedes it is made once.
+    const auto& names = answer.variables();
+    order_.resize(names.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    for (const auto& name : names) {
+      std::string key;
+      mcp::append_json_string(name, key);
+      key += ": ";
+      first_keys_.push_back("\n        " + key);
+      later_keys_.push_back(",\n        " + key);
+    }
   }
-  out.add("\n  },\n  \"results\": {\n    \"bindings\": ");
-  if (answer.size() == 0) {
-    out.add("[]");
-  } else {
-    // A binding object writes its keys in byte order of the names.
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
-    out.add("[");
-    for (std::size_t row = 0; row < answer.size() && !out.full(); ++row) {
-      out.add(row == 0 ? "\n      {" : ",\n      {");
+
+  // Writes the next part; false once the text is complete.
+  template <class Out>
+  bool step(Out& out) {
+    switch (part_) {
+      case Part::opening:
+        opening(out);
+        part_ = items_ > 0 ? Part::items : Part::closing;
+        return true;
+      case Part::items:
+        item(out, next_++);
+        if (next_ == items_) part_ = Part::closing;
+        return true;
+      case Part::closing:
+        closing(out);
+        part_ = Part::done;
+        return true;
+      case Part::done: return false;
+    }
+    return false;
+  }
+
+ private:
+  enum class Part { opening, items, closing, done };
+
+  template <class Out>
+  void opening(Out& out) {
+    switch (answer_.form()) {
+      case sparql::QueryForm::Select: {
+        const auto& names = answer_.variables();
+        out.add("{\n  \"head\": {\n    \"vars\": ");
+        if (names.empty()) {
+          out.add("[]");
+        } else {
+          out.add("[");
+          for (std::size_t i = 0; i < names.size(); ++i) {
+            out.add(i == 0 ? "\n      " : ",\n      ");
+            out.string(names[i]);
+          }
+          out.add("\n    ]");
+        }
+        out.add(items_ == 0 ? "\n  },\n  \"results\": {\n    \"bindings\": []"
+                            : "\n  },\n  \"results\": {\n    \"bindings\": [");
+        return;
+      }
+      case sparql::QueryForm::Ask:
+        out.add(answer_.boolean() ? "{\n  \"boolean\": true,\n  \"head\": {}\n}"
+                                  : "{\n  \"boolean\": false,\n  \"head\": {}\n}");
+        return;
+      case sparql::QueryForm::Construct:
+      case sparql::QueryForm::Describe:
+        out.add(items_ == 0 ? "{\n  \"head\": {},\n  \"triples\": []" : "{\n  \"head\": {},\n  \"triples\": [");
+        return;
+    }
+  }
+
+  template <class Out>
+  void item(Out& out, std::size_t i) {
+    if (answer_.form() == sparql::QueryForm::Select) {
+      out.add(i == 0 ? "\n      {" : ",\n      {");
       bool first = true;
-      for (std::size_t v : order) {
-        const rdf::RdfTerm* t = answer.value(row, v);
+      for (std::size_t v : order_) {
+        const rdf::RdfTerm* t = answer_.value(i, v);
         if (t == nullptr) continue;
-        key(out, "        ", first, names[v]);
+        out.add(first ? first_keys_[v] : later_keys_[v]);
         term_object(out, *t);
         first = false;
       }
       out.add(first ? "}" : "\n      }");
+      return;
     }
-    out.add("\n    ]");
+    const auto& t = answer_.triples()[i];
+    triple_ = sparql::rdf_term_text(t.subject);
+    triple_ += ' ';
+    triple_ += sparql::rdf_term_text(t.predicate);
+    triple_ += ' ';
+    triple_ += sparql::rdf_term_text(t.object);
+    out.add(i == 0 ? "\n    " : ",\n    ");
+    out.string(triple_);
   }
-  out.add("\n  }\n}");
-}
 
-template <class Out>
-void walk(Out& out, const sparql::QueryAnswer& answer) {
-  switch (answer.form()) {
-    case sparql::QueryForm::Select: solutions(out, answer); return;
-    case sparql::QueryForm::Ask:
-      out.add(answer.boolean() ? "{\n  \"boolean\": true,\n  \"head\": {}\n}" : "{\n  \"boolean\": false,\n  \"head\": {}\n}");
-      return;
-    case sparql::QueryForm::Construct:
-    case sparql::QueryForm::Describe: {
-      const auto& triples = answer.triples();
-      out.add("{\n  \"head\": {},\n  \"triples\": ");
-      if (triples.empty()) {
-        out.add("[]");
-      } else {
-        out.add("[");
-        std::string text;
-        for (std::size_t i = 0; i < triples.size() && !out.full(); ++i) {
-          const auto& t = triples[i];
-          text = sparql::rdf_term_text(t.subject);
-          text += ' ';
-          text += sparql::rdf_term_text(t.predicate);
-          text += ' ';
-          text += sparql::rdf_term_text(t.object);
-          out.add(i == 0 ? "\n    " : ",\n    ");
-          out.string(text);
-        }
-        out.add("\n  ]");
-      }
-      out.add("\n}");
-      return;
+  template <class Out>
+  void closing(Out& out) {
+    const bool empty = items_ == 0;
+    switch (answer_.form()) {
+      case sparql::QueryForm::Select:
+        out.add(empty ? "\n  }\n}" : "\n    ]\n  }\n}");
+        return;
+      case sparql::QueryForm::Ask: return;
+      case sparql::QueryForm::Construct:
+      case sparql::QueryForm::Describe:
+        out.add(empty ? "\n}" : "\n  ]\n}");
+        return;
     }
   }
-}
+
+  const sparql::QueryAnswer& answer_;
+  std::size_t items_ = 0;                  // rows or triples
+  std::vector<std::size_t> order_;         // SELECT: the variables in byte order of their names
+  std::vector<std::string> first_keys_, later_keys_;  // SELECT: each variable's key, first in its object or not
+  std::string triple_;                     // CONSTRUCT: the text of the triple being written
+  std::size_t next_ = 0;
+  Part part_ = Part::opening;
+};
+
+class AnswerReader final : public mcp::TextReader {
+ public:
+  explicit AnswerReader(const sparql::QueryAnswer& answer) : walk_(answer) {}
+
+  std::string_view next() override {
+    piece_.clear();
+    Appender out{piece_};
+    while (piece_.size() < piece_bytes && walk_.step(out)) {
+    }
+    return piece_;
+  }
+
+ private:
+  AnswerWalk walk_;
+  std::string piece_;
+};
+
+class AnswerSource final : public mcp::TextSource {
+ public:
+  AnswerSource(std::unique_ptr<sparql::MemoryStore> store, sparql::QueryAnswer answer, std::size_t size)
+      : store_(std::move(store)), answer_(std::move(answer)), size_(size) {}
+
+  std::unique_ptr<mcp::TextReader> read() const override { return std::make_unique<AnswerReader>(answer_); }
+  std::optional<std::size_t> size() const override { return size_; }
+
+ private:
+  std::unique_ptr<sparql::MemoryStore> store_;  // what the answer refers to; declared first, so it goes last
+  sparql::QueryAnswer answer_;
+  std::size_t size_;
+};
 
 }  // namespace
 
 std::optional<std::size_t> answer_json_size(const sparql::QueryAnswer& answer, std::size_t max_bytes) {
   Counter counter{0, max_bytes};
-  walk(counter, answer);
+  AnswerWalk walk(answer);
+  while (!counter.full() && walk.step(counter)) {
+  }
   if (counter.full()) return std::nullopt;
   return counter.bytes;
 }
 
-std::optional<std::string> answer_json(const sparql::QueryAnswer& answer, std::size_t max_bytes) {
-  Counter counter{0, max_bytes};
-  walk(counter, answer);
-  if (counter.full()) return std::nullopt;
-  std::string text;
-  text.resize_and_overwrite(counter.bytes + mcp::escape_step_room, [&](char* data, std::size_t room) {
-    Writer writer{data, data + room};
-    walk(writer, answer);
-    if (writer.at != data + counter.bytes) std::abort();  // the count and the text disagree
-    return counter.bytes;
-  });
-  return text;
+void write_answer_json(const sparql::QueryAnswer& answer, std::string& out) {
+  Appender appender{out};
+  AnswerWalk walk(answer);
+  while (walk.step(appender)) {
+  }
 }
 
-void write_answer_json(const sparql::QueryAnswer& answer, std::string& out) {
-  if (auto text = answer_json(answer, std::numeric_limits<std::size_t>::max())) out += *text;
+std::shared_ptr<const mcp::TextSource> answer_json_source(std::unique_ptr<sparql::MemoryStore> store,
+                                                          sparql::QueryAnswer answer, std::size_t size) {
+  return std::make_shared<const AnswerSource>(std::move(store), std::move(answer), size);
 }
 
 }  // namespace tavoro

@@ -235,9 +235,9 @@ mcp::Reply streamed_reply(const mcp::Json& id, std::shared_ptr<const mcp::TextSo
   return mcp::tool_result_reply(id, mcp::call_tool_result(std::move(blocks)));
 }
 
-// The tool's message with the answer streamed is byte for byte the message that carries the whole text, with the
-// text escaped by the message writer from pieces that split escapes and characters. The source reports the text's
-// length.
+// The tool's message with the answer streamed is byte for byte the message that carries the whole text: with the
+// text escaped by the message writer from pieces that split escapes and characters, and with the text the source
+// gives escaped itself. The source reports the text's length.
 TEST(AnswerJson, StreamedMessageEqualsTheWholeMessage) {
   const std::string tricky = doc(
       "<rdf:Description rdf:about=\"http://x/c\"><ex:label xml:lang=\"fr-CA\">\u00e9t\u00e9 \u2603 \U0001F600</ex:label>"
@@ -262,7 +262,7 @@ TEST(AnswerJson, StreamedMessageEqualsTheWholeMessage) {
     std::vector<mcp::TextContent> whole;
     whole.push_back(mcp::text_content(text));
     const std::string expected = mcp::serialize(mcp::result_response(id, mcp::Json(mcp::call_tool_result(std::move(whole)))));
-    EXPECT_TRUE(written(streamed_reply(id, *source)) == expected) << "in the source's own pieces";
+    EXPECT_TRUE(written(streamed_reply(id, *source)) == expected) << "escaped by the source";
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{13}, mcp::MessageText::default_buffer_bytes}) {
       EXPECT_TRUE(written(streamed_reply(id, std::make_shared<Recut>(*source, piece))) == expected)
           << "escaped by the message writer from pieces of " << piece;

@@ -1,7 +1,8 @@
 // The sparql_query tool's per-call path on a file already loaded, phase by phase: rendering the ontology as
 // RDF/XML (under the store's lock in `serve`), parsing that text into a fresh store, building its indexes,
 // evaluating (into results, and in place as the tool reads the answer), writing the JSON answer; then whole tool
-// calls through run_sparql_query.
+// calls through run_sparql_query, each with the writing of its response message, whose answer text is made as the
+// message is written.
 //
 //   bench_sparql_tool [--repeat N] [FILE...]
 //
@@ -21,6 +22,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "corpus.hpp"
+#include "mcp/message_text.hpp"
 #include "ontology/manager.hpp"
 #include "sparql/runner.hpp"
 #include "sparql/sparql.hpp"
@@ -41,6 +43,17 @@ tavoro::ToolResult run_task(tavoro::Task<tavoro::ToolResult> task) {
   std::thread([&io] { io.run(); }).join();
   return result.get();
 }
+
+// The call's response message written buffer by buffer, as a transport writes it, to nowhere; its length.
+std::size_t write_response(mcp::CallToolResult result) {
+  const mcp::Reply reply = mcp::tool_result_reply(mcp::Json(1), std::move(result));
+  mcp::MessageText text(reply);
+  std::size_t bytes = 0;
+  for (auto buffer = text.next(); !buffer.empty(); buffer = text.next()) bytes += buffer.size();
+  return bytes;
+}
+
+std::size_t write_response(tavoro::ToolResult result) { return result ? write_response(std::move(*result)) : 0; }
 
 constexpr const char* q1 = "SELECT (COUNT(*) AS ?n) WHERE { ?s ?p ?o }";
 constexpr const char* q3 =
@@ -96,6 +109,14 @@ bool measure(const std::string& path, int repeat) {
       bytes = r ? r->size() : 0;
     });
     std::printf("  (%zu bytes of JSON)\n", bytes);
+    // The answer's text made as its message is written, as a transport writes it.
+    auto answer = tavoro::answer_sparql({text}, query);
+    report((std::string("message of ") + name + " (streamed)").c_str(), repeat, [&] {
+      std::vector<mcp::TextContent> blocks;
+      if (answer) blocks.push_back(mcp::streamed_text_content(*answer));
+      bytes = write_response(mcp::call_tool_result(std::move(blocks)));
+    });
+    std::printf("  (%zu bytes of message)\n", bytes);
   }
   store.reset();
 
@@ -104,9 +125,12 @@ bool measure(const std::string& path, int repeat) {
     tavoro::SparqlQuery args{{path}, query};
     // The first call loads the file; it is not timed.
     bool ok = run_task(tavoro::run_sparql_query(shared, args)).has_value();
-    report((std::string("tool call ") + name).c_str(), repeat, [&] {
-      ok = run_task(tavoro::run_sparql_query(shared, args)).has_value() && ok;
+    std::size_t bytes = 0;
+    report((std::string("tool call ") + name + " and its message").c_str(), repeat, [&] {
+      bytes = write_response(run_task(tavoro::run_sparql_query(shared, args)));
+      ok = bytes > 0 && ok;
     });
+    std::printf("  (%zu bytes of message)\n", bytes);
     if (!ok) std::fprintf(stderr, "  a tool call failed\n");
   }
   return true;

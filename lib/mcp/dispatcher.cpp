@@ -125,7 +125,7 @@ std::expected<GetPromptRequestParams, RpcError> read_get_prompt(const Json& para
 }
 
 template <typename T, typename E>
-Json answer(const Json& id, std::expected<T, E> outcome) {
+Json response_to(const Json& id, std::expected<T, E> outcome) {
   if (outcome) return result_response(id, Json(std::move(*outcome)));
   return error_response(id, outcome.error());
 }
@@ -152,7 +152,7 @@ Json Dispatcher::initialize(const Request& request, ProtocolSession& session) co
   return result_response(request.id, Json(result));
 }
 
-Task<Json> Dispatcher::route(Request& request, ProtocolSession& session, std::shared_ptr<RequestTicket> ticket) const {
+Task<Reply> Dispatcher::route(Request& request, ProtocolSession& session, std::shared_ptr<RequestTicket> ticket) const {
   const std::string& method = request.method;
   const Json& id = request.id;
   if (method == "initialize") co_return initialize(request, session);
@@ -166,20 +166,20 @@ Task<Json> Dispatcher::route(Request& request, ProtocolSession& session, std::sh
     if (!params) co_return error_response(id, params.error());
     params->ticket = std::move(ticket);
     auto outcome = co_await handler_->call_tool(std::move(*params));
-    if (outcome) co_return result_response(id, Json(std::move(*outcome)));
+    if (outcome) co_return tool_result_reply(id, std::move(*outcome));
     co_return result_response(id, Json(tool_error_result(std::move(outcome.error().message))));
   }
   if (method == "tools/list" || method == "prompts/list" || method == "resources/list") {
     auto params = read_paginated(request.params);
     if (!params) co_return error_response(id, params.error());
-    if (method == "tools/list") co_return answer(id, co_await handler_->list_tools(std::move(*params)));
-    if (method == "prompts/list") co_return answer(id, co_await handler_->list_prompts(std::move(*params)));
-    co_return answer(id, co_await handler_->list_resources(std::move(*params)));
+    if (method == "tools/list") co_return response_to(id, co_await handler_->list_tools(std::move(*params)));
+    if (method == "prompts/list") co_return response_to(id, co_await handler_->list_prompts(std::move(*params)));
+    co_return response_to(id, co_await handler_->list_resources(std::move(*params)));
   }
   if (method == "prompts/get") {
     auto params = read_get_prompt(request.params);
     if (!params) co_return error_response(id, params.error());
-    co_return answer(id, co_await handler_->get_prompt(std::move(*params)));
+    co_return response_to(id, co_await handler_->get_prompt(std::move(*params)));
   }
   if (method == "resources/read") {
     auto uri = read_required_string(request.params, "uri");
@@ -188,15 +188,19 @@ Task<Json> Dispatcher::route(Request& request, ProtocolSession& session, std::sh
     ReadResourceRequestParams params;
     params.uri = std::move(*uri);
     auto outcome = co_await handler_->read_resource(std::move(params));
-    co_return answer(id, std::move(outcome));
+    co_return response_to(id, std::move(outcome));
   }
   std::string name = method;
   auto outcome = co_await handler_->handle_other_request(std::move(name), std::move(request.params));
-  co_return answer(id, std::move(outcome));
+  co_return response_to(id, std::move(outcome));
 }
 
 Task<Json> Dispatcher::handle_request(Request request, ProtocolSession& session,
                                       std::shared_ptr<RequestTicket> ticket) const {
+  co_return whole_message(co_await reply(std::move(request), session, std::move(ticket)));
+}
+
+Task<Reply> Dispatcher::reply(Request request, ProtocolSession& session, std::shared_ptr<RequestTicket> ticket) const {
   std::string failure;
   try {
     co_return co_await route(request, session, std::move(ticket));
@@ -224,10 +228,10 @@ Task<void> Dispatcher::handle_notification(Notification notification, ProtocolSe
 
 // ---- answer_within -------------------------------------------------------------------------------------------
 
-Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request request,
+Task<Reply> reply_within(std::shared_ptr<const Dispatcher> dispatcher, Request request,
                          std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout,
                          bool caller_thread_is_free) {
-  using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, Json)>;
+  using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code, Reply)>;
 
   auto executor = co_await asio::this_coro::executor;
   // Holds one answer: the task's or the time-out's, whichever comes first; the other is dropped.
@@ -238,17 +242,17 @@ Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request r
   asio::co_spawn(
       executor,
       [](std::shared_ptr<const Dispatcher> d, Request r, std::shared_ptr<ProtocolSession> s,
-         std::shared_ptr<RequestTicket> t) -> Task<Json> {
-        co_return co_await d->handle_request(std::move(r), *s, std::move(t));
+         std::shared_ptr<RequestTicket> t) -> Task<Reply> {
+        co_return co_await d->reply(std::move(r), *s, std::move(t));
       }(dispatcher, std::move(request), session, ticket),
-      [channel, id](std::exception_ptr error, Json response) {
+      [channel, id](std::exception_ptr error, Reply response) {
         if (error) response = error_response(id, internal_error());
         channel->try_send(boost::system::error_code{}, std::move(response));
       });
 
   // A quick handler has already answered (co_spawn starts it inline): no timer needed then.
-  std::optional<Json> ready;
-  channel->try_receive([&](boost::system::error_code ec, Json response) {
+  std::optional<Reply> ready;
+  channel->try_receive([&](boost::system::error_code ec, Reply response) {
     if (!ec) ready = std::move(response);
   });
   if (ready) co_return std::move(*ready);
@@ -265,6 +269,13 @@ Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request r
   timer.cancel();
   if (ec) co_return error_response(id, internal_error());
   co_return std::move(response);
+}
+
+Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request request,
+                         std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout,
+                         bool caller_thread_is_free) {
+  co_return whole_message(co_await reply_within(std::move(dispatcher), std::move(request), std::move(session), timeout,
+                                                caller_thread_is_free));
 }
 
 }  // namespace mcp

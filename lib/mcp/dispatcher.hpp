@@ -13,6 +13,7 @@
 #include "mcp/handler.hpp"
 #include "mcp/jsonrpc.hpp"
 #include "mcp/records.hpp"
+#include "mcp/reply.hpp"
 
 namespace mcp {
 
@@ -57,7 +58,9 @@ class Dispatcher {
   Dispatcher(InitializeResult details, std::shared_ptr<McpRequestHandler> handler);
 
   // The response message for one request; never throws (a handler exception becomes -32603). A tool call gets
-  // `ticket` in its parameters.
+  // `ticket` in its parameters. A tool result's streamed text blocks are left to their sources.
+  Task<Reply> reply(Request request, ProtocolSession& session, std::shared_ptr<RequestTicket> ticket = nullptr) const;
+  // The same response whole.
   Task<Json> handle_request(Request request, ProtocolSession& session,
                             std::shared_ptr<RequestTicket> ticket = nullptr) const;
   Task<void> handle_notification(Notification notification, ProtocolSession& session) const;
@@ -65,7 +68,7 @@ class Dispatcher {
   const InitializeResult& details() const { return details_; }
 
  private:
-  Task<Json> route(Request& request, ProtocolSession& session, std::shared_ptr<RequestTicket> ticket) const;
+  Task<Reply> route(Request& request, ProtocolSession& session, std::shared_ptr<RequestTicket> ticket) const;
   Json initialize(const Request& request, ProtocolSession& session) const;
 
   InitializeResult details_;
@@ -76,7 +79,12 @@ class Dispatcher {
 // Past that, a request still waiting for its turn (see RequestTicket) is withdrawn and answered with a -32001
 // "Request timed out" error, its late response dropped; one that has started is answered when it ends. The task
 // keeps running to its end (it is not cancelled: a handler may be holding locks). `caller_thread_is_free` goes to
-// the request's ticket (see RequestTicket).
+// the request's ticket (see RequestTicket). The response's streamed text blocks are left to their sources, so that
+// a transport can write them in pieces.
+Task<Reply> reply_within(std::shared_ptr<const Dispatcher> dispatcher, Request request,
+                         std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout,
+                         bool caller_thread_is_free = false);
+// The same response whole, for a transport that needs it in one piece.
 Task<Json> answer_within(std::shared_ptr<const Dispatcher> dispatcher, Request request,
                          std::shared_ptr<ProtocolSession> session, std::chrono::milliseconds timeout,
                          bool caller_thread_is_free = false);

@@ -22,12 +22,21 @@ namespace mcp {
 
 // ---- streams --------------------------------------------------------------------------------------------
 
-void HttpServer::Impl::publish(HttpSession& session, const std::string& stream, SseItem item) {
+void HttpServer::Impl::publish(HttpSession& session, const std::string& stream, Reply message, bool final) {
+  SseItem item;
+  item.final = final;
+  item.event = "message";
+  const bool kept = options.event_store && !session.legacy;
+  if (kept || message.texts.empty()) {
+    item.data = serialize(whole_message(std::move(message)));
+  } else {
+    item.streamed = std::move(message);
+  }
   std::shared_ptr<SseChannel> channel;
   {
     std::lock_guard lock(session.mutex);
     if (session.ended) return;  // an answer that comes after the session's end is kept nowhere
-    if (options.event_store && !session.legacy) item.id = options.event_store->store_event(session.id, stream, item.data);
+    if (kept) item.id = options.event_store->store_event(session.id, stream, item.data);
     auto it = session.listeners.find(stream);
     if (it != session.listeners.end()) channel = it->second.channel;
   }
@@ -90,6 +99,26 @@ Task<bool> HttpServer::Impl::write(Connection& c, HttpResponse response) {
   co_return !ec && keep_alive;
 }
 
+Task<bool> HttpServer::Impl::write_reply(Connection& c, const HttpRequest& request, Reply reply) {
+  HttpResponse head = make_response(request, http::status::ok);
+  head.set(http::field::content_type, "application/json");
+  if (reply.texts.empty()) {
+    head.body() = serialize(reply.message);
+    co_return co_await write(c, std::move(head));
+  }
+  http::response<ReplyBody> response(std::move(head.base()), std::move(reply));
+  if (request.version() >= 11) {
+    response.chunked(true);
+  } else {
+    response.keep_alive(false);
+  }
+  const bool keep_alive = response.keep_alive();
+  c.stream.expires_after(options.transport_timeout);
+  auto [ec, n] = co_await http::async_write(c.stream, response, as_result);
+  c.stream.expires_never();
+  co_return !ec && keep_alive;
+}
+
 Task<bool> HttpServer::Impl::write_sse_head(Connection& c, const HttpRequest& request, const std::string& session_id) {
   http::response<http::empty_body> response{http::status::ok, request.version()};
   response.set(http::field::content_type, "text/event-stream");
@@ -121,6 +150,23 @@ Task<bool> HttpServer::Impl::write_sse_event(Connection& c, const HttpRequest& r
   const std::array<asio::const_buffer, 3> pieces = {asio::buffer(head), asio::buffer(data.data(), data.size()),
                                                     asio::buffer(sse_event_end.data(), sse_event_end.size())};
   co_return co_await write_sse_pieces(c, request, pieces);
+}
+
+Task<bool> HttpServer::Impl::write_sse_reply(Connection& c, const HttpRequest& request, std::string_view id,
+                                             std::string_view event, const Reply& reply) {
+  // The head goes with the first buffer, the blank line that ends the event on its own.
+  const std::string head = sse_event_head(id, event);
+  MessageText text(reply);
+  const std::string_view first = text.next();
+  const std::array<asio::const_buffer, 3> opening = {asio::buffer(head), asio::buffer(first.data(), first.size()),
+                                                     asio::const_buffer()};
+  if (!co_await write_sse_pieces(c, request, opening)) co_return false;
+  for (auto piece = text.next(); !piece.empty(); piece = text.next()) {
+    const std::array<asio::const_buffer, 3> pieces = {asio::buffer(piece.data(), piece.size()), asio::const_buffer(),
+                                                      asio::const_buffer()};
+    if (!co_await write_sse_pieces(c, request, pieces)) co_return false;
+  }
+  co_return co_await write_sse(c, request, sse_event_end);
 }
 
 Task<bool> HttpServer::Impl::write_sse_pieces(Connection& c, const HttpRequest& request,
@@ -155,6 +201,8 @@ Task<bool> HttpServer::Impl::pump(Connection& c, const HttpRequest& request, Sse
     // An if rather than a conditional expression: GCC 12 mishandles co_await inside one.
     if (item.ping) {
       if (!co_await write_sse(c, request, sse_keep_alive_comment)) co_return false;
+    } else if (!item.streamed.texts.empty()) {
+      if (!co_await write_sse_reply(c, request, item.id, item.event, item.streamed)) co_return false;
     } else if (!co_await write_sse_event(c, request, item.id, item.event, item.data)) {
       co_return false;
     }

@@ -3,7 +3,10 @@
 // Streamable HTTP (`mcp_path`):
 //   POST    one JSON-RPC message. A request is answered with application/json or, when the client accepts only
 //           text/event-stream (or `prefer_sse_responses` is set), with an SSE stream that ends after the
-//           response; notifications and responses get 202. `initialize` opens a session whose id comes back in
+//           response; notifications and responses get 202. A JSON answer with a streamed text (reply.hpp) is
+//           written as its text is made: chunked, or on HTTP/1.0 ended by closing the connection. An SSE event
+//           that the event store keeps is written whole; one it does not keep (legacy SSE, or no store) is
+//           written as its text is made. `initialize` opens a session whose id comes back in
 //           `Mcp-Session-Id`; every later request must carry it (400 without, 404 for an unknown or ended one).
 //   GET     the session's server-to-client SSE stream (one at a time: 409 for a second); with `Last-Event-ID`
 //           and an event store, the stream that event belongs to is resumed from the event after it.

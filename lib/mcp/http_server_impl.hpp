@@ -22,6 +22,7 @@
 #include "mcp/http_session.hpp"
 #include "mcp/http_server.hpp"
 #include "mcp/jsonrpc.hpp"
+#include "mcp/message_text.hpp"
 #include "mcp/session_table.hpp"
 
 namespace mcp {
@@ -40,6 +41,36 @@ inline constexpr std::size_t header_limit_bytes = 64 * 1024;
 
 using HttpRequest = http::request<http::string_body>;
 using HttpResponse = http::response<http::string_body>;
+
+// A body that is a reply's text, made buffer by buffer as it is written (MessageText), so that a reply with a
+// streamed text of hundreds of MB is never held whole. Its length is not known ahead: the response is chunked, or
+// on HTTP/1.0 ends with the connection.
+struct ReplyBody {
+  using value_type = Reply;
+
+  class writer {
+   public:
+    using const_buffers_type = asio::const_buffer;
+
+    template <bool isRequest, class Fields>
+    writer(const http::header<isRequest, Fields>&, const value_type& reply) : reply_(reply) {}
+
+    void init(ErrorCode& ec) {
+      text_.emplace(reply_);
+      ec = {};
+    }
+    boost::optional<std::pair<const_buffers_type, bool>> get(ErrorCode& ec) {
+      ec = {};
+      const std::string_view piece = text_->next();
+      if (piece.empty()) return boost::none;
+      return std::make_pair(const_buffers_type(piece.data(), piece.size()), true);
+    }
+
+   private:
+    const value_type& reply_;
+    std::optional<MessageText> text_;
+  };
+};
 
 struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
@@ -118,7 +149,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
   // ---- streams ----
 
-  void publish(HttpSession& session, const std::string& stream, SseItem item);
+  // Hands a response to the stream's connection as a `message` event. An event kept for replay (by the event store)
+  // is kept whole; one that is not keeps its streamed texts, for the connection to write in pieces.
+  void publish(HttpSession& session, const std::string& stream, Reply message, bool final);
 
   // ---- writing ----
 
@@ -128,11 +161,16 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   // 400 carrying the JSON-RPC error that the reader gave for a body that is no message.
   HttpResponse rejected_body_reply(const HttpRequest& request, const RejectedMessage& rejected);
   Task<bool> write(Connection& c, HttpResponse response);
+  // A 200 application/json answer carrying the reply: whole when nothing in it is streamed, else in pieces.
+  Task<bool> write_reply(Connection& c, const HttpRequest& request, Reply reply);
   Task<bool> write_sse_head(Connection& c, const HttpRequest& request, const std::string& session_id);
   Task<bool> write_sse(Connection& c, const HttpRequest& request, std::string_view text);
   // One event, its data written from where it lies (no joined copy of a large answer).
   Task<bool> write_sse_event(Connection& c, const HttpRequest& request, std::string_view id, std::string_view event,
                              std::string_view data);
+  // One event whose data is a reply's text, written buffer by buffer as it is made.
+  Task<bool> write_sse_reply(Connection& c, const HttpRequest& request, std::string_view id, std::string_view event,
+                             const Reply& reply);
   Task<bool> write_sse_pieces(Connection& c, const HttpRequest& request, const std::array<asio::const_buffer, 3>& pieces);
   Task<bool> write_sse_end(Connection& c, const HttpRequest& request);
   Task<bool> pump(Connection& c, const HttpRequest& request, SseChannel& channel,

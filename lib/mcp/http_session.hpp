@@ -24,6 +24,7 @@ struct SseItem {
   std::string id;
   std::string event;
   std::string data;
+  Reply streamed;  // when it has streamed texts, the event's data is this reply's text instead
 };
 using SseChannel = boost::asio::experimental::concurrent_channel<void(boost::system::error_code, SseItem)>;
 

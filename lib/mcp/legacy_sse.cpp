@@ -50,7 +50,7 @@ Task<bool> HttpServer::Impl::handle_legacy_post(Connection& c, HttpRequest& requ
         [](std::shared_ptr<Impl> self, std::shared_ptr<HttpSession> s, Batch b) -> Task<void> {
           auto responses = co_await answer_batch(self->dispatcher, std::move(b), s->protocol,
                                                  self->options.transport_timeout);
-          if (responses) self->publish(*s, s->id, SseItem{false, false, {}, "message", serialize(*responses)});
+          if (responses) self->publish(*s, s->id, std::move(*responses), false);
         }(shared_from_this(), session, std::move(*batch)),
         asio::detached);
   }
@@ -61,9 +61,9 @@ Task<bool> HttpServer::Impl::handle_legacy_post(Connection& c, HttpRequest& requ
     asio::co_spawn(
         executor,
         [](std::shared_ptr<Impl> self, std::shared_ptr<HttpSession> s, Request r) -> Task<void> {
-          Json response = co_await answer_within(self->dispatcher, std::move(r), s->protocol,
+          Reply response = co_await reply_within(self->dispatcher, std::move(r), s->protocol,
                                                  self->options.transport_timeout);
-          self->publish(*s, s->id, SseItem{false, false, {}, "message", serialize(response)});
+          self->publish(*s, s->id, std::move(response), false);
         }(shared_from_this(), session, std::move(*as_request)),
         asio::detached);
   }

@@ -82,13 +82,13 @@ void to_json(Json& j, const InitializeResult& v) {
 void to_json(Json& j, const TextContent& v) {
   j = Json::object();
   j["type"] = "text";
-  j["text"] = v.text;
+  j["text"] = v.source ? read_whole(*v.source) : v.text;
 }
 
 void to_json(Json& j, TextContent&& v) {
   j = Json::object();
   j["type"] = "text";
-  j["text"] = std::move(v.text);
+  j["text"] = v.source ? read_whole(*v.source) : std::move(v.text);
 }
 
 void to_json(Json& j, const ToolDescriptor& v) {
@@ -192,6 +192,8 @@ void to_json(Json& j, const ReadResourceResult& v) {
 }
 
 TextContent text_content(std::string text) { return TextContent{std::move(text)}; }
+
+TextContent streamed_text_content(std::shared_ptr<const TextSource> source) { return TextContent{{}, std::move(source)}; }
 
 CallToolResult call_tool_result(std::vector<TextContent> content) {
   return CallToolResult{std::move(content), std::nullopt};

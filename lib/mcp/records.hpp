@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mcp/request_ticket.hpp"
+#include "mcp/text_source.hpp"
 
 namespace mcp {
 
@@ -71,6 +72,8 @@ struct InitializeResult {
 
 struct TextContent {
   std::string text;  // written as {"type":"text","text":...}
+  // When set, the text is this source's instead, read when the message is written (see reply.hpp).
+  std::shared_ptr<const TextSource> source = nullptr;
 };
 
 // ---- tools ---------------------------------------------------------------------------------------------------
@@ -182,7 +185,8 @@ void to_json(Json& j, const ResourcesCapability& v);
 void to_json(Json& j, const ServerCapabilities& v);
 void to_json(Json& j, const InitializeResult& v);
 void to_json(Json& j, const TextContent& v);
-// Moving a text block or a tool result into a Json moves its text, which may be hundreds of MB.
+// Moving a text block or a tool result into a Json moves its text, which may be hundreds of MB. A block with a
+// source gets the source's text, read whole.
 void to_json(Json& j, TextContent&& v);
 void to_json(Json& j, const ToolDescriptor& v);
 void to_json(Json& j, const ListToolsResult& v);
@@ -202,6 +206,8 @@ void to_json(Json& j, const ReadResourceResult& v);
 // ---- helpers -------------------------------------------------------------------------------------------------
 
 TextContent text_content(std::string text);
+// A block whose text the source gives when the message is written.
+TextContent streamed_text_content(std::shared_ptr<const TextSource> source);
 // A successful result holding the given blocks; isError stays unset.
 CallToolResult call_tool_result(std::vector<TextContent> content);
 // A failed tool result: one text block and isError true.

@@ -21,6 +21,7 @@
 
 #include "mcp/dispatcher.hpp"
 #include "mcp/jsonrpc.hpp"
+#include "mcp/message_text.hpp"
 
 namespace mcp {
 
@@ -87,7 +88,8 @@ void read_lines(int fd, std::size_t max_bytes, std::shared_ptr<LineChannel> chan
   send(end_of_input, {});
 }
 
-// Writes whole lines to the output, one writer at a time.
+// Writes whole lines to the output, one writer at a time: a line, streamed or not, goes out with its end before
+// any other line begins.
 class LineWriter {
  public:
   explicit LineWriter(int fd) : fd_(fd) {}
@@ -95,17 +97,42 @@ class LineWriter {
   void write(const Json& message) {
     const std::string text = serialize(message);
     std::lock_guard lock(mutex_);
-    if (!error_.empty()) return;
     // The line and its end go out together, from where the text was written.
     iovec pieces[2] = {{const_cast<char*>(text.data()), text.size()}, {const_cast<char*>("\n"), 1}};
-    iovec* rest = pieces;
-    int count = 2;
+    write_all(pieces, 2);
+  }
+
+  // A reply with streamed texts is written as its text is made, buffer by buffer, under the lock throughout.
+  void write(const Reply& reply) {
+    if (reply.texts.empty()) {
+      write(reply.message);
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    MessageText text(reply);
+    for (auto piece = text.next(); !piece.empty(); piece = text.next()) {
+      iovec buffer{const_cast<char*>(piece.data()), piece.size()};
+      if (!write_all(&buffer, 1)) return;
+    }
+    iovec end{const_cast<char*>("\n"), 1};
+    write_all(&end, 1);
+  }
+
+  std::string error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+  }
+
+ private:
+  // Writes the pieces whole; false (with the error kept) once a write has failed. The caller holds the lock.
+  bool write_all(iovec* rest, int count) {
+    if (!error_.empty()) return false;
     while (count > 0) {
       ssize_t n = ::writev(fd_, rest, count);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error_ = std::string("failed to write to the output: ") + std::strerror(errno);
-        return;
+        return false;
       }
       auto written = static_cast<std::size_t>(n);
       while (count > 0 && written >= rest->iov_len) {
@@ -118,14 +145,9 @@ class LineWriter {
         rest->iov_len -= written;
       }
     }
+    return true;
   }
 
-  std::string error() const {
-    std::lock_guard lock(mutex_);
-    return error_;
-  }
-
- private:
   int fd_;
   mutable std::mutex mutex_;
   std::string error_;
@@ -161,7 +183,7 @@ Task<void> serve_line(std::shared_ptr<StdioRun> run, std::string line) {
   if (auto* request = std::get_if<Request>(&*message)) {
     Json id = request->id;
     run->session->begin_request(id);
-    Json response = co_await answer_within(run->dispatcher, std::move(*request), run->session, run->timeout);
+    Reply response = co_await reply_within(run->dispatcher, std::move(*request), run->session, run->timeout);
     if (!run->session->finish_request(id)) run->writer.write(response);
   } else if (auto* notification = std::get_if<Notification>(&*message)) {
     co_await run->dispatcher->handle_notification(std::move(*notification), *run->session);

@@ -1,8 +1,10 @@
 // The standard-streams transport: one JSON-RPC message per line on the input, one per line on the output.
 //
 // The output carries protocol messages only. Requests are served concurrently (a slow tool call does not hold
-// up a ping); responses are written whole, one line each, in the order they complete. The run ends when the
-// input reaches its end, after the requests still running have been answered (or have timed out).
+// up a ping); responses are written one line each, in the order they complete, and no line begins before the one
+// being written has ended: a response with a streamed text (reply.hpp) is written as its text is made, in buffers
+// of a bounded size, and the others wait for its end. The run ends when the input reaches its end, after the
+// requests still running have been answered (or have timed out).
 #pragma once
 
 #include <chrono>

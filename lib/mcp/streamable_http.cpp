@@ -79,13 +79,9 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
 
   if (!use_sse) {
     // The connection carries nothing else until this answer, so on a loop of its own the work may stay on its thread.
-    Json response = co_await answer_within(dispatcher, std::move(*as_request), session->protocol,
+    Reply response = co_await reply_within(dispatcher, std::move(*as_request), session->protocol,
                                            options.transport_timeout, c.own_loop);
-    HttpResponse reply = make_response(request, http::status::ok);
-    reply.set(http::field::content_type, "application/json");
-    reply.body() = serialize(response);
-    reply.prepare_payload();
-    co_return co_await write(c, std::move(reply));
+    co_return co_await write_reply(c, request, std::move(response));
   }
 
   // An SSE stream of its own for this request, ended by the response.
@@ -101,9 +97,9 @@ Task<bool> HttpServer::Impl::handle_mcp_post(Connection& c, HttpRequest& request
   asio::co_spawn(
       executor,
       [](std::shared_ptr<Impl> self, std::shared_ptr<HttpSession> s, std::string st, Request r) -> Task<void> {
-        Json response = co_await answer_within(self->dispatcher, std::move(r), s->protocol,
+        Reply response = co_await reply_within(self->dispatcher, std::move(r), s->protocol,
                                                self->options.transport_timeout);
-        self->publish(*s, st, SseItem{false, true, {}, "message", serialize(response)});
+        self->publish(*s, st, std::move(response), true);
       }(shared_from_this(), session, stream, std::move(*as_request)),
       asio::detached);
   if (ok) ok = co_await pump(c, request, *channel, nullptr);

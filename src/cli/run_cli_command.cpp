@@ -14,6 +14,18 @@ void write_line(std::FILE* stream, std::string_view text) {
   std::fputc('\n', stream);
 }
 
+// A block with a source is printed as the source gives it, a piece at a time, so that it is never held whole.
+void write_block(std::FILE* stream, const mcp::TextContent& block) {
+  if (!block.source) {
+    write_line(stream, block.text);
+    return;
+  }
+  auto reader = block.source->read();
+  for (auto piece = reader->next(); !piece.empty(); piece = reader->next())
+    std::fwrite(piece.data(), 1, piece.size(), stream);
+  std::fputc('\n', stream);
+}
+
 }  // namespace
 
 boost::asio::awaitable<int> run_cli_command(CliCommand command, SharedManager manager, std::FILE* out,
@@ -24,7 +36,7 @@ boost::asio::awaitable<int> run_cli_command(CliCommand command, SharedManager ma
     std::fflush(err);
     co_return 1;
   }
-  for (const auto& block : result->content) write_line(out, block.text);
+  for (const auto& block : result->content) write_block(out, block);
   std::fflush(out);
   co_return 0;
 }

@@ -1,17 +1,18 @@
-// One walk over the answer drives both a byte counter and the writer, so the size check and the text agree: the
-// counter first, so that an answer over the bound fails before any of it is written, then the writer into a text
-// of the exact size.
+// One walk over the answer drives a byte counter and the writers, so the size check and the text agree: the
+// counter first, so that an answer over the bound fails before any of it is written, then a writer, which can stop
+// between rows, so that a reader takes the text a piece at a time. A second writer gives the text as it stands
+// inside a JSON string, which is how a message carries it: its fixed parts are escaped at compile time and only the
+// terms are escaped at run time, where escaping the whole text afterwards would go over every byte again. Strings
+// are escaped by the message writer's own scanner (mcp/json_string.hpp), which writes the bytes of the JSON
+// library.
 #include "sparql/json_answer.hpp"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <limits>
 #include <numeric>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "mcp/json_string.hpp"
 
 namespace tavoro {
 
@@ -19,202 +20,298 @@ namespace {
 
 constexpr std::string_view xsd_string = "http://www.w3.org/2001/XMLSchema#string";
 
-// Strings that need no escape are written as they are; the others (control characters, quotes, backslashes,
-// anything outside ASCII, which may be malformed UTF-8 to replace) go through the JSON library's own escaping.
-// Eight bytes at a time: a byte below 0x20, at or above 0x7F, or a quotation mark or backslash sets its top bit.
-bool plain(std::string_view s) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-  auto special = [&](std::uint64_t w) {
-    auto zero_byte = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
-    return ((w - ones * 0x20) & ~w) | w | zero_byte(w ^ (ones * '"')) | zero_byte(w ^ (ones * '\\')) |
-           zero_byte(w ^ (ones * 0x7F));
-  };
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    if (special(w) & highs) return false;
+// The pieces a reader gives: large enough that the message writer's work per piece is small, small enough to stay
+// in the caches (a row larger than this makes its piece larger).
+constexpr std::size_t piece_bytes = std::size_t{64} << 10;
+
+// A fixed part of the text, and the same part as it stands inside a JSON string. The parts are ASCII, and the
+// only characters in them that a JSON string escapes are quotes and line feeds.
+template <std::size_t N>
+struct Fixed {
+  char raw[N - 1] = {};
+  char escaped[2 * (N - 1)] = {};
+  std::size_t escaped_size = 0;
+
+  consteval Fixed(const char (&text)[N]) {
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+      const char c = text[i];
+      if (c != '\n' && (c < 0x20 || c >= 0x7F || c == '\\')) throw "a fixed part holds only what is escaped here";
+      raw[i] = c;
+      if (c == '"') escaped[escaped_size++] = '\\';
+      escaped[escaped_size++] = c == '\n' ? '\\' : c;
+      if (c == '\n') escaped[escaped_size++] = 'n';
+    }
   }
-  for (; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
-  }
-  return true;
+};
+
+template <Fixed text, class Out>
+void put(Out& out) {
+  out.fixed(std::string_view(text.raw, sizeof text.raw), std::string_view(text.escaped, text.escaped_size));
 }
 
-std::string escaped(std::string_view s) {
-  return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// The first part when `condition` holds, else the second.
+template <Fixed yes, Fixed no, class Out>
+void put_either(Out& out, bool condition) {
+  if (condition) {
+    put<yes>(out);
+  } else {
+    put<no>(out);
+  }
 }
 
-// The counting pass. The few strings that need escaping are escaped once, here, and kept in walk order for the
-// writing pass.
+// The counting pass, which stops once the text is longer than `max`.
 struct Counter {
   std::size_t bytes = 0;
   std::size_t max;
-  std::vector<std::string>* escapes = nullptr;
-  void add(std::string_view s) { bytes += s.size(); }
-  void string(std::string_view s) {
-    if (plain(s)) {
-      bytes += s.size() + 2;
-      return;
-    }
-    std::string e = escaped(s);
-    bytes += e.size();
-    if (escapes != nullptr) escapes->push_back(std::move(e));
-  }
+  void fixed(std::string_view raw, std::string_view) { bytes += raw.size(); }
+  void string(std::string_view s) { bytes += mcp::json_string_size(s); }
   bool full() const { return bytes > max; }
 };
 
-// The writing pass, into room of the exact size that the counting pass found.
-struct Writer {
-  char* at;
-  const std::vector<std::string>& escapes;
-  std::size_t next_escape = 0;
-  void add(std::string_view s) {
-    std::memcpy(at, s.data(), s.size());
-    at += s.size();
-  }
-  void string(std::string_view s) {
-    if (plain(s)) {
-      *at++ = '"';
-      add(s);
-      *at++ = '"';
-    } else {
-      add(escapes[next_escape++]);
-    }
-  }
-  static bool full() { return false; }
+// The writing pass, appending to a text.
+struct Appender {
+  std::string& text;
+  void fixed(std::string_view raw, std::string_view) { text.append(raw); }
+  void string(std::string_view s) { mcp::append_json_string(s, text); }
 };
 
-// A member "key": value at `indent`, with the separator that precedes it.
-template <class Out>
-void key(Out& out, std::string_view indent, bool first, std::string_view name) {
-  out.add(first ? "\n" : ",\n");
-  out.add(indent);
-  out.string(name);
-  out.add(": ");
-}
+// The writing pass of the text as it stands inside a JSON string: each term's JSON text escaped once more.
+struct EscapedAppender {
+  explicit EscapedAppender(std::string& t) : text(t) {}
+  std::string& text;
+  std::string scratch;  // a term's JSON text, when it has something to escape
+  void fixed(std::string_view, std::string_view escaped) { text.append(escaped); }
+  void string(std::string_view s) {
+    if (mcp::json_string_size(s) == s.size() + 2) {
+      // Nothing to escape (most IRIs): only its quotes are escaped.
+      text.append("\\\"");
+      text.append(s);
+      text.append("\\\"");
+      return;
+    }
+    scratch.clear();
+    mcp::append_json_string(s, scratch);
+    mcp::append_json_escaped(scratch, text);
+  }
+};
 
 template <class Out>
 void term_object(Out& out, const rdf::RdfTerm& t) {
-  constexpr std::string_view indent = "          ";
-  out.add("{");
-  bool first = true;
+  put<"{">(out);
   if (t.is_literal() && t.language.empty() && !t.datatype.empty() && t.datatype != xsd_string) {
-    key(out, indent, true, "datatype");
+    put<"\n          \"datatype\": ">(out);
     out.string(t.datatype);
-    first = false;
+    put<",">(out);
   }
-  key(out, indent, first, "type");
-  out.add(t.is_iri() ? "\"uri\"" : t.is_blank() ? "\"bnode\"" : "\"literal\"");
-  key(out, indent, false, "value");
+  if (t.is_iri()) {
+    put<"\n          \"type\": \"uri\",\n          \"value\": ">(out);
+  } else {
+    put_either<"\n          \"type\": \"bnode\",\n          \"value\": ",
+               "\n          \"type\": \"literal\",\n          \"value\": ">(out, t.is_blank());
+  }
   out.string(t.value);
   if (t.is_literal() && !t.language.empty()) {
-    key(out, indent, false, "xml:lang");
+    put<",\n          \"xml:lang\": ">(out);
     out.string(t.language);
   }
-  out.add("\n        }");
+  put<"\n        }">(out);
 }
 
-template <class Out>
-void solutions(Out& out, const sparql::QueryAnswer& answer) {
-  const auto& names = answer.variables();
-  out.add("{\n  \"head\": {\n    \"vars\": ");
-  if (names.empty()) {
-    out.add("[]");
-  } else {
-    out.add("[");
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      out.add(i == 0 ? "\n      " : ",\n      ");
-      out.string(names[i]);
-    }
-    out.add("\n    ]");
+// A member's key with what precedes it, made once per variable, in both forms.
+struct Key {
+  std::string raw, escaped;
+  Key(std::string_view before, std::string_view name) : raw(before) {
+    mcp::append_json_string(name, raw);
+    raw += ": ";
+    mcp::append_json_escaped(raw, escaped);
   }
-  out.add("\n  },\n  \"results\": {\n    \"bindings\": ");
-  if (answer.size() == 0) {
-    out.add("[]");
-  } else {
+};
+
+// The answer's text in parts: the opening, each row (or triple), the closing. A walk stops after any part.
+class AnswerWalk {
+ public:
+  explicit AnswerWalk(const sparql::QueryAnswer& answer) : answer_(answer) {
+    switch (answer.form()) {
+      case sparql::QueryForm::Select: items_ = answer.size(); break;
+      case sparql::QueryForm::Ask: items_ = 0; break;
+      case sparql::QueryForm::Construct:
+      case sparql::QueryForm::Describe: items_ = answer.triples().size(); break;
+    }
+    if (answer.form() != sparql::QueryForm::Select) return;
     // A binding object writes its keys in byte order of the names.
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
-    out.add("[");
-    for (std::size_t row = 0; row < answer.size() && !out.full(); ++row) {
-      out.add(row == 0 ? "\n      {" : ",\n      {");
+    const auto& names = answer.variables();
+    order_.resize(names.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    for (const auto& name : names) {
+      first_keys_.emplace_back("\n        ", name);
+      later_keys_.emplace_back(",\n        ", name);
+    }
+  }
+
+  // Writes the next part; false once the text is complete.
+  template <class Out>
+  bool step(Out& out) {
+    switch (part_) {
+      case Part::opening:
+        opening(out);
+        part_ = items_ > 0 ? Part::items : Part::closing;
+        return true;
+      case Part::items:
+        item(out, next_++);
+        if (next_ == items_) part_ = Part::closing;
+        return true;
+      case Part::closing:
+        closing(out);
+        part_ = Part::done;
+        return true;
+      case Part::done: return false;
+    }
+    return false;
+  }
+
+ private:
+  enum class Part { opening, items, closing, done };
+
+  template <class Out>
+  void opening(Out& out) {
+    switch (answer_.form()) {
+      case sparql::QueryForm::Select: {
+        const auto& names = answer_.variables();
+        put<"{\n  \"head\": {\n    \"vars\": ">(out);
+        if (names.empty()) {
+          put<"[]">(out);
+        } else {
+          put<"[">(out);
+          for (std::size_t i = 0; i < names.size(); ++i) {
+            put_either<"\n      ", ",\n      ">(out, i == 0);
+            out.string(names[i]);
+          }
+          put<"\n    ]">(out);
+        }
+        put_either<"\n  },\n  \"results\": {\n    \"bindings\": []", "\n  },\n  \"results\": {\n    \"bindings\": [">(
+            out, items_ == 0);
+        return;
+      }
+      case sparql::QueryForm::Ask:
+        put_either<"{\n  \"boolean\": true,\n  \"head\": {}\n}", "{\n  \"boolean\": false,\n  \"head\": {}\n}">(
+            out, answer_.boolean());
+        return;
+      case sparql::QueryForm::Construct:
+      case sparql::QueryForm::Describe:
+        put_either<"{\n  \"head\": {},\n  \"triples\": []", "{\n  \"head\": {},\n  \"triples\": [">(
+            out, items_ == 0);
+        return;
+    }
+  }
+
+  template <class Out>
+  void item(Out& out, std::size_t i) {
+    if (answer_.form() == sparql::QueryForm::Select) {
+      put_either<"\n      {", ",\n      {">(out, i == 0);
       bool first = true;
-      for (std::size_t v : order) {
-        const rdf::RdfTerm* t = answer.value(row, v);
+      for (std::size_t v : order_) {
+        const rdf::RdfTerm* t = answer_.value(i, v);
         if (t == nullptr) continue;
-        key(out, "        ", first, names[v]);
+        const Key& key = first ? first_keys_[v] : later_keys_[v];
+        out.fixed(key.raw, key.escaped);
         term_object(out, *t);
         first = false;
       }
-      out.add(first ? "}" : "\n      }");
+      put_either<"}", "\n      }">(out, first);
+      return;
     }
-    out.add("\n    ]");
+    const auto& t = answer_.triples()[i];
+    triple_ = sparql::rdf_term_text(t.subject);
+    triple_ += ' ';
+    triple_ += sparql::rdf_term_text(t.predicate);
+    triple_ += ' ';
+    triple_ += sparql::rdf_term_text(t.object);
+    put_either<"\n    ", ",\n    ">(out, i == 0);
+    out.string(triple_);
   }
-  out.add("\n  }\n}");
-}
 
-template <class Out>
-void walk(Out& out, const sparql::QueryAnswer& answer) {
-  switch (answer.form()) {
-    case sparql::QueryForm::Select: solutions(out, answer); return;
-    case sparql::QueryForm::Ask:
-      out.add(answer.boolean() ? "{\n  \"boolean\": true,\n  \"head\": {}\n}" : "{\n  \"boolean\": false,\n  \"head\": {}\n}");
-      return;
-    case sparql::QueryForm::Construct:
-    case sparql::QueryForm::Describe: {
-      const auto& triples = answer.triples();
-      out.add("{\n  \"head\": {},\n  \"triples\": ");
-      if (triples.empty()) {
-        out.add("[]");
-      } else {
-        out.add("[");
-        std::string text;
-        for (std::size_t i = 0; i < triples.size() && !out.full(); ++i) {
-          const auto& t = triples[i];
-          text = sparql::rdf_term_text(t.subject);
-          text += ' ';
-          text += sparql::rdf_term_text(t.predicate);
-          text += ' ';
-          text += sparql::rdf_term_text(t.object);
-          out.add(i == 0 ? "\n    " : ",\n    ");
-          out.string(text);
-        }
-        out.add("\n  ]");
-      }
-      out.add("\n}");
-      return;
+  template <class Out>
+  void closing(Out& out) {
+    const bool empty = items_ == 0;
+    switch (answer_.form()) {
+      case sparql::QueryForm::Select:
+        put_either<"\n  }\n}", "\n    ]\n  }\n}">(out, empty);
+        return;
+      case sparql::QueryForm::Ask: return;
+      case sparql::QueryForm::Construct:
+      case sparql::QueryForm::Describe:
+        put_either<"\n}", "\n  ]\n}">(out, empty);
+        return;
     }
   }
-}
+
+  const sparql::QueryAnswer& answer_;
+  std::size_t items_ = 0;                  // rows or triples
+  std::vector<std::size_t> order_;         // SELECT: the variables in byte order of their names
+  std::vector<Key> first_keys_, later_keys_;  // SELECT: each variable's key, first in its object or not
+  std::string triple_;                     // CONSTRUCT: the text of the triple being written
+  std::size_t next_ = 0;
+  Part part_ = Part::opening;
+};
+
+// Reads the text in pieces, as it is (Appender) or as it stands inside a JSON string (EscapedAppender).
+template <class Out>
+class AnswerReader final : public mcp::TextReader {
+ public:
+  explicit AnswerReader(const sparql::QueryAnswer& answer) : walk_(answer) {}
+
+  std::string_view next() override {
+    piece_.clear();
+    Out out{piece_};
+    while (piece_.size() < piece_bytes && walk_.step(out)) {
+    }
+    return piece_;
+  }
+
+ private:
+  AnswerWalk walk_;
+  std::string piece_;
+};
+
+class AnswerSource final : public mcp::TextSource {
+ public:
+  AnswerSource(std::unique_ptr<sparql::MemoryStore> store, sparql::QueryAnswer answer, std::size_t size)
+      : store_(std::move(store)), answer_(std::move(answer)), size_(size) {}
+
+  std::unique_ptr<mcp::TextReader> read() const override { return std::make_unique<AnswerReader<Appender>>(answer_); }
+  std::unique_ptr<mcp::TextReader> read_escaped() const override {
+    return std::make_unique<AnswerReader<EscapedAppender>>(answer_);
+  }
+  std::optional<std::size_t> size() const override { return size_; }
+
+ private:
+  std::unique_ptr<sparql::MemoryStore> store_;  // what the answer refers to; declared first, so it goes last
+  sparql::QueryAnswer answer_;
+  std::size_t size_;
+};
 
 }  // namespace
 
 std::optional<std::size_t> answer_json_size(const sparql::QueryAnswer& answer, std::size_t max_bytes) {
   Counter counter{0, max_bytes};
-  walk(counter, answer);
+  AnswerWalk walk(answer);
+  while (!counter.full() && walk.step(counter)) {
+  }
   if (counter.full()) return std::nullopt;
   return counter.bytes;
 }
 
-std::optional<std::string> answer_json(const sparql::QueryAnswer& answer, std::size_t max_bytes) {
-  std::vector<std::string> escapes;
-  Counter counter{0, max_bytes, &escapes};
-  walk(counter, answer);
-  if (counter.full()) return std::nullopt;
-  std::string text;
-  text.resize_and_overwrite(counter.bytes, [&](char* data, std::size_t size) {
-    Writer writer{data, escapes};
-    walk(writer, answer);
-    return size;
-  });
-  return text;
+void write_answer_json(const sparql::QueryAnswer& answer, std::string& out) {
+  Appender appender{out};
+  AnswerWalk walk(answer);
+  while (walk.step(appender)) {
+  }
 }
 
-void write_answer_json(const sparql::QueryAnswer& answer, std::string& out) {
-  if (auto text = answer_json(answer, std::numeric_limits<std::size_t>::max())) out += *text;
+std::shared_ptr<const mcp::TextSource> answer_json_source(std::unique_ptr<sparql::MemoryStore> store,
+                                                          sparql::QueryAnswer answer, std::size_t size) {
+  return std::make_shared<const AnswerSource>(std::move(store), std::move(answer), size);
 }
 
 }  // namespace tavoro

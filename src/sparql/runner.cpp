@@ -30,8 +30,9 @@ std::vector<std::string> sparql_variable_names(const std::vector<std::string>& v
   return out;
 }
 
-std::expected<std::string, OntologyError> run_sparql(std::vector<std::string> documents, std::string_view query_text,
-                                                     const SparqlLimits& limits) {
+std::expected<std::shared_ptr<const mcp::TextSource>, OntologyError> answer_sparql(std::vector<std::string> documents,
+                                                                                   std::string_view query_text,
+                                                                                   const SparqlLimits& limits) {
   auto store = sparql::new_memory_store();
   if (!store) return std::unexpected(parse_error(store.error().message));
   for (auto& doc : documents) {
@@ -43,11 +44,17 @@ std::expected<std::string, OntologyError> run_sparql(std::vector<std::string> do
   if (!query) return std::unexpected(parse_error("SPARQL parse error: " + query.error().message));
   auto answer = sparql::evaluate_query_answer(**store, *query, limits.evaluation);
   if (!answer) return std::unexpected(parse_error("SPARQL evaluation error: " + answer.error().message));
+  const auto size = answer_json_size(*answer, limits.max_answer_bytes);
+  if (!size) return std::unexpected(parse_error(too_large(limits.max_answer_bytes)));
+  return answer_json_source(std::move(*store), std::move(*answer), *size);
+}
 
+std::expected<std::string, OntologyError> run_sparql(std::vector<std::string> documents, std::string_view query_text,
+                                                     const SparqlLimits& limits) {
+  auto source = answer_sparql(std::move(documents), query_text, limits);
+  if (!source) return std::unexpected(std::move(source.error()));
   try {
-    auto text = answer_json(*answer, limits.max_answer_bytes);
-    if (!text) return std::unexpected(parse_error(too_large(limits.max_answer_bytes)));
-    return std::move(*text);
+    return mcp::read_whole(**source);
   } catch (const std::bad_alloc&) {
     return std::unexpected(parse_error("SPARQL evaluation error: out of memory while writing the answer; add LIMIT to "
                                        "the query to fetch fewer results"));

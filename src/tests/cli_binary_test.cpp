@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ontology/manager.hpp"
+#include "sparql/runner.hpp"
 #include "test_support.hpp"
 
 namespace tavoro {
@@ -131,6 +132,38 @@ TEST(ProgramRun, SparqlMergesFilesGivenInOrder) {
   EXPECT_EQ(q.status, 0) << q.err;
   EXPECT_NE(q.out.find("http://e/A"), std::string::npos) << q.out;
   EXPECT_NE(q.out.find("http://e/B"), std::string::npos) << q.out;
+}
+
+// `sparql` prints the answer as its source gives it, a piece at a time: the bytes of the whole text and a line end,
+// for answers of one piece and of many, with escapes, non-ASCII characters and language tags.
+TEST(ProgramRun, SparqlPrintsTheWholeAnswer) {
+  struct Case {
+    const char* file;
+    const char* query;
+  };
+  const Case cases[] = {
+      {"ontologies/bfo-core.owl", "SELECT * WHERE { ?s ?p ?o FILTER(isLiteral(?o)) } ORDER BY ?s ?p ?o"},
+      {"ontologies/pizza.owl", "SELECT ?s ?l WHERE { ?s <http://www.w3.org/2000/01/rdf-schema#label> ?l } ORDER BY ?s ?l"},
+      {"ontologies/pizza.owl", "SELECT * WHERE { ?s ?p ?o FILTER(!isBlank(?s) && !isBlank(?o)) }"},
+      {"ontologies/pizza.owl", "ASK { ?s ?p ?o }"},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto file = tavoro::testing::corpus(c.file).string();
+    OntologyManager manager;
+    auto entry = manager.get_or_load(file, false, false);
+    ASSERT_TRUE(entry);
+    auto rdf = (*entry)->to_rdf_xml();
+    ASSERT_TRUE(rdf);
+    auto expected = run_sparql({*rdf}, c.query);
+    ASSERT_TRUE(expected) << expected.error().display();
+    auto printed = run_tavoro(dir, {"sparql", "--file", file, "--query", c.query});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    ASSERT_EQ(printed.out.size(), expected->size() + 1);
+    EXPECT_TRUE(std::string_view(printed.out).substr(0, expected->size()) == *expected);
+    EXPECT_EQ(printed.out.back(), '\n');
+  }
 }
 
 TEST(ProgramRun, TestPitfallsPrintsTheReportOfTheChecksAsked) {

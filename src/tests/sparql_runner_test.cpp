@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mcp/json_text.hpp"
+#include "mcp/jsonrpc.hpp"
+#include "mcp/message_text.hpp"
 #include "sparql/json_answer.hpp"
 #include "sparql/runner.hpp"
 
@@ -191,6 +194,79 @@ TEST(AnswerJson, EscapesAByteWhereverItStands) {
     for (std::size_t at = 0; at <= 17; ++at)
       values += " \"" + std::string(at, 'a') + special + std::string(17 - at, 'b') + "\"";
     expect_streamed_answer_equals_tree(**store, "SELECT ?x WHERE { VALUES ?x {" + values + " } }");
+  }
+}
+
+// Another source's text in pieces of `piece` bytes, wherever they cut it.
+class Recut final : public mcp::TextSource {
+ public:
+  Recut(std::shared_ptr<const mcp::TextSource> source, std::size_t piece) : source_(std::move(source)), piece_(piece) {}
+
+  std::unique_ptr<mcp::TextReader> read() const override { return std::make_unique<Reader>(source_->read(), piece_); }
+
+ private:
+  struct Reader final : mcp::TextReader {
+    Reader(std::unique_ptr<mcp::TextReader> r, std::size_t p) : inner(std::move(r)), piece(p) {}
+    std::string_view next() override {
+      if (rest.empty()) rest = inner->next();
+      const std::string_view out = rest.substr(0, piece);
+      rest.remove_prefix(out.size());
+      return out;
+    }
+    std::unique_ptr<mcp::TextReader> inner;
+    std::size_t piece;
+    std::string_view rest;
+  };
+  std::shared_ptr<const mcp::TextSource> source_;
+  std::size_t piece_;
+};
+
+// The message's text, written buffer by buffer.
+std::string written(const mcp::Reply& reply) {
+  mcp::MessageText message(reply);
+  std::string out;
+  for (auto buffer = message.next(); !buffer.empty(); buffer = message.next()) out += buffer;
+  return out;
+}
+
+mcp::Reply streamed_reply(const mcp::Json& id, std::shared_ptr<const mcp::TextSource> source) {
+  std::vector<mcp::TextContent> blocks;
+  blocks.push_back(mcp::streamed_text_content(std::move(source)));
+  return mcp::tool_result_reply(id, mcp::call_tool_result(std::move(blocks)));
+}
+
+// The tool's message with the answer streamed is byte for byte the message that carries the whole text: with the
+// text escaped by the message writer from pieces that split escapes and characters, and with the text the source
+// gives escaped itself. The source reports the text's length.
+TEST(AnswerJson, StreamedMessageEqualsTheWholeMessage) {
+  const std::string tricky = doc(
+      "<rdf:Description rdf:about=\"http://x/c\"><ex:label xml:lang=\"fr-CA\">\u00e9t\u00e9 \u2603 \U0001F600</ex:label>"
+      "<ex:link rdf:nodeID=\"k\"/><ex:t>tab\there &amp; \"back\\slash\"</ex:t></rdf:Description>");
+  const char* queries[] = {
+      "SELECT ?z WHERE { ?a <http://x/t> ?t BIND(CONCAT(?t, \"\\u0001\\u001F\\\"\\n\") AS ?z) }",
+      "SELECT ?s ?o ?u WHERE { ?s ?p ?o OPTIONAL { ?s <http://x/none> ?u } }",
+      "SELECT * WHERE { ?a ?b ?c . ?d ?e ?f . ?g ?h ?i }",  // several of the source's own pieces
+      "SELECT ?x WHERE { ?x <http://x/none> ?y }",
+      "SELECT * WHERE { }",
+      "ASK { ?s <http://x/label> \"bee\" }",
+      "CONSTRUCT { ?s <http://x/said> ?o } WHERE { ?s ?p ?o FILTER(isLiteral(?o)) }",
+      "CONSTRUCT { ?s <http://x/said> ?o } WHERE { ?s <http://x/none> ?o }",
+  };
+  const mcp::Json id = 9;
+  for (const char* query : queries) {
+    SCOPED_TRACE(query);
+    auto source = answer_sparql({data, tricky}, query);
+    ASSERT_TRUE(source) << source.error().display();
+    const std::string text = mcp::read_whole(**source);
+    EXPECT_EQ((*source)->size(), text.size());
+    std::vector<mcp::TextContent> whole;
+    whole.push_back(mcp::text_content(text));
+    const std::string expected = mcp::serialize(mcp::result_response(id, mcp::Json(mcp::call_tool_result(std::move(whole)))));
+    EXPECT_TRUE(written(streamed_reply(id, *source)) == expected) << "escaped by the source";
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{13}, mcp::MessageText::default_buffer_bytes}) {
+      EXPECT_TRUE(written(streamed_reply(id, std::make_shared<Recut>(*source, piece))) == expected)
+          << "escaped by the message writer from pieces of " << piece;
+    }
   }
 }
 

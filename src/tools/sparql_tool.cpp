@@ -25,9 +25,12 @@ Task<ToolResult> run_withdrawable_sparql_query(SharedManager manager, SparqlQuer
       documents.push_back(std::move(*text));
     }
   }
-  auto answer = run_sparql(std::move(documents), args.query);
+  // The answer's text is read when the result is written, a piece at a time; the result keeps the store.
+  auto answer = answer_sparql(std::move(documents), args.query);
   if (!answer) co_return std::unexpected(ToolCallError::ontology(answer.error()));
-  co_return text_result(std::move(*answer));
+  std::vector<mcp::TextContent> blocks;
+  blocks.push_back(mcp::streamed_text_content(std::move(*answer)));
+  co_return mcp::call_tool_result(std::move(blocks));
 }
 
 }  // namespace tavoro

@@ -1,7 +1,9 @@
-// A small handler for the framework's tests: an echo tool, a failing tool, a slow tool, a throwing tool, one
-// prompt and one resource.
+// A small handler for the framework's tests: an echo tool, a streaming tool, a failing tool, a slow tool, a
+// throwing tool, one prompt and one resource.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "mcp/handler.hpp"
+#include "mcp/json_string.hpp"
 
 namespace mcp::testing {
 
@@ -24,9 +27,52 @@ inline CallToolResult text_result(std::string text) {
   return call_tool_result(std::move(content));
 }
 
+// A text given in pieces of `piece` bytes (the last one shorter), each after `delay`; `reads` counts the pieces
+// given, by every reader. With `escaped`, it also gives the text escaped, in pieces of the same size.
+class PieceSource : public TextSource {
+ public:
+  PieceSource(std::string text, std::size_t piece, std::chrono::milliseconds delay = {},
+              std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0), bool escaped = false)
+      : text_(std::move(text)), piece_(piece), delay_(delay), reads_(std::move(reads)) {
+    if (escaped) append_json_escaped(text_, escaped_);
+    has_escaped_ = escaped;
+  }
+
+  std::unique_ptr<TextReader> read() const override { return std::make_unique<Reader>(*this, text_); }
+  std::unique_ptr<TextReader> read_escaped() const override {
+    return has_escaped_ ? std::make_unique<Reader>(*this, escaped_) : nullptr;
+  }
+
+ private:
+  struct Reader : TextReader {
+    Reader(const PieceSource& s, std::string_view t) : source(s), text(t) {}
+    std::string_view next() override {
+      if (text.empty()) return {};
+      if (source.delay_.count() > 0) std::this_thread::sleep_for(source.delay_);
+      const std::string_view piece = text.substr(0, source.piece_);
+      text.remove_prefix(piece.size());
+      source.reads_->fetch_add(1);
+      return piece;
+    }
+    const PieceSource& source;
+    std::string_view text;
+  };
+
+  std::string text_;
+  std::string escaped_;
+  bool has_escaped_ = false;
+  std::size_t piece_;
+  std::chrono::milliseconds delay_;
+  std::shared_ptr<std::atomic<int>> reads_;
+};
+
 class FakeHandler : public McpRequestHandler {
  public:
   std::chrono::milliseconds slow_delay{300};
+  // The "stream" tool: its text, `repeat` times its `text` argument, comes from a PieceSource with these.
+  std::size_t stream_piece = 4096;
+  std::chrono::milliseconds stream_delay{0};
+  std::shared_ptr<std::atomic<int>> stream_reads = std::make_shared<std::atomic<int>>(0);
 
   Task<std::expected<ListToolsResult, RpcError>> list_tools(PaginatedRequestParams) override {
     ToolDescriptor echo;
@@ -45,6 +91,15 @@ class FakeHandler : public McpRequestHandler {
       auto it = params.arguments->find("text");
       std::string text = it != params.arguments->end() && it->is_string() ? it->get<std::string>() : "";
       co_return text_result(text);
+    }
+    if (params.name == "stream") {
+      const Json& args = params.arguments ? *params.arguments : Json::object();
+      std::string text;
+      for (int i = 0; i < args.value("repeat", 1); ++i) text += args.value("text", "");
+      std::vector<TextContent> content;
+      content.push_back(streamed_text_content(
+          std::make_shared<PieceSource>(std::move(text), stream_piece, stream_delay, stream_reads)));
+      co_return call_tool_result(std::move(content));
     }
     if (params.name == "slow") {
       boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, slow_delay);

@@ -129,6 +129,88 @@ TEST_F(McpHttp, InitializeThenCallInJsonAndSseModes) {
   EXPECT_EQ(Json::parse(ping->body())["result"], Json::object());
 }
 
+// The body of a chunked response read raw: the chunks' data joined.
+std::string dechunked(std::string_view raw) {
+  std::string body;
+  std::size_t at = raw.find("\r\n\r\n");
+  if (at == std::string_view::npos) return body;
+  at += 4;
+  while (at < raw.size()) {
+    const std::size_t line_end = raw.find("\r\n", at);
+    if (line_end == std::string_view::npos) break;
+    const std::size_t size = std::stoul(std::string(raw.substr(at, line_end - at)), nullptr, 16);
+    if (size == 0) break;
+    body.append(raw.substr(line_end + 2, size));
+    at = line_end + 2 + size + 2;
+  }
+  return body;
+}
+
+// A streamed answer is written as its source gives it: chunked on HTTP/1.1 (the connection then serves on), ended
+// by the connection's end on HTTP/1.0; in an SSE event kept for replay it is whole, in one that is not (the legacy
+// stream) it comes in pieces. Its bytes are those of the whole message in every case.
+TEST_F(McpHttp, StreamedAnswerKeepsItsBytesInEveryResponseKind) {
+  handler_->stream_piece = 1021;
+  HttpServerOptions options;
+  options.event_store = std::make_shared<InMemoryEventStore>();
+  start(options);
+  HttpClient client(port());
+  ASSERT_TRUE(client.connect());
+  std::string session = initialize(client);
+  const std::string unit = "{\"n\": 1}\n\u00e9\u20ac\x01";
+  const std::string call = serialize(Json{{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"},
+                                          {"params", {{"name", "stream"}, {"arguments", {{"text", unit}, {"repeat", 20000}}}}}});
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += unit;
+  const std::string expected =
+      serialize(Json{{"jsonrpc", "2.0"}, {"id", 2}, {"result", {{"content", Json::array({{{"type", "text"}, {"text", text}}})}}}});
+
+  auto chunked = client.send(session_post(session, call, "application/json"));
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->result(), http::status::ok);
+  EXPECT_TRUE(chunked->chunked());
+  EXPECT_EQ((*chunked)[http::field::content_type], "application/json");
+  EXPECT_EQ(chunked->body(), expected);
+  auto ping = client.send(session_post(session, R"({"jsonrpc":"2.0","id":3,"method":"ping"})"));
+  ASSERT_TRUE(ping) << "the connection did not serve on after a chunked answer";
+  EXPECT_EQ(ping->body(), R"({"jsonrpc":"2.0","id":3,"result":{}})");
+
+  HttpClient old_client(port());
+  ASSERT_TRUE(old_client.connect());
+  auto old_request = session_post(session, call, "application/json");
+  old_request.version(10);
+  auto until_closed = old_client.send(old_request);
+  ASSERT_TRUE(until_closed);
+  EXPECT_FALSE(until_closed->chunked());
+  EXPECT_EQ(until_closed->find(http::field::content_length), until_closed->end());
+  EXPECT_EQ(until_closed->body(), expected);
+
+  client.write_raw(serialize_request(session_post(session, call, "text/event-stream")));
+  const std::string sse = dechunked(client.read_until("\r\n0\r\n\r\n", 10s));
+  EXPECT_NE(sse.find("event: message\ndata: " + expected + "\n\n"), std::string::npos)
+      << "no whole event of " << expected.size() << " bytes in " << sse.size() << " bytes of stream";
+
+  // The legacy stream keeps no events for replay, so its event is written in pieces (on HTTP/1.0, unchunked).
+  HttpClient legacy(port());
+  ASSERT_TRUE(legacy.connect());
+  auto get = make_request(http::verb::get, "/sse");
+  get.version(10);
+  get.set(http::field::accept, "text/event-stream");
+  legacy.write_raw(serialize_request(get));
+  const std::string& opened = legacy.read_until("\n\n", 3s, legacy.read_until("event: endpoint", 3s).find("event: endpoint"));
+  const auto at = opened.find("data: /messages?sessionId=");
+  ASSERT_NE(at, std::string::npos) << opened;
+  const std::string endpoint = opened.substr(at + 6, opened.find('\n', at) - at - 6);
+  HttpClient poster(port());
+  ASSERT_TRUE(poster.connect());
+  ASSERT_TRUE(poster.send(make_request(http::verb::post, endpoint, initialize_body)));
+  const std::size_t mark = legacy.read_until("\"id\":1", 3s).size();
+  ASSERT_TRUE(poster.send(make_request(http::verb::post, endpoint, call)));
+  const std::string event = "event: message\ndata: " + expected + "\n\n";
+  EXPECT_NE(legacy.read_until(event, 10s, mark).find(event, mark), std::string::npos)
+      << "no whole event of " << expected.size() << " bytes in " << legacy.raw().size() - mark << " bytes of stream";
+}
+
 TEST_F(McpHttp, RequestChecks) {
   start();
   HttpClient setup(port());

@@ -128,6 +128,33 @@ TEST(McpStdio, LargeAnswerIsOneLine) {
   ASSERT_TRUE(run.finish());
 }
 
+// A streamed answer far larger than the pipe is written as its source gives it, one line with its own escapes; a
+// ping sent while it is being written is answered after its line, never inside it.
+TEST(McpStdio, StreamedAnswerIsOneLineAndOthersWaitForItsEnd) {
+  auto handler = std::make_shared<FakeHandler>();
+  handler->stream_piece = 4093;  // pieces that cut the two- and three-byte characters
+  handler->stream_delay = std::chrono::milliseconds(1);
+  StdioRun run(handler);
+  const std::string unit = "{\"row\": 1}\n\t\u00e9\u20ac\x01";
+  Json call = {{"jsonrpc", "2.0"}, {"id", 7}, {"method", "tools/call"},
+               {"params", {{"name", "stream"}, {"arguments", {{"text", unit}, {"repeat", 60000}}}}}};
+  run.send(call.dump() + "\n");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (handler->stream_reads->load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(handler->stream_reads->load(), 0) << "the answer was not being written";
+  run.send(R"({"jsonrpc":"2.0","id":8,"method":"ping"})" "\n");
+
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text += unit;
+  Json expected = {{"jsonrpc", "2.0"}, {"id", 7}, {"result", {{"content", Json::array({{{"type", "text"}, {"text", text}}})}}}};
+  const std::string line = run.next_line(std::chrono::seconds(30));
+  EXPECT_GT(line.size(), std::size_t{1} << 20);
+  EXPECT_EQ(line, expected.dump());
+  EXPECT_EQ(run.next_line(), R"({"jsonrpc":"2.0","id":8,"result":{}})");
+  ASSERT_TRUE(run.finish());
+}
+
 // A call that suspends and one that holds its thread: neither holds up a ping sent after it.
 TEST(McpStdio, SlowCallDoesNotHoldUpPing) {
   for (std::string tool : {"slow", "busy"}) {

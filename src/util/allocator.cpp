@@ -9,7 +9,9 @@ namespace tavoro {
 
 namespace {
 
-// Free memory at the top of the heap beyond this is given back to the system.
+// Free memory at the top of the main arena's heap beyond this is given back to the system: the bound on what an
+// idle server holds besides its loaded files. A SPARQL call over half a million axioms frees about 400 MB, or 900 MB
+// when its answer has two million rows.
 constexpr int kKeptBytes = 1 << 30;
 
 }  // namespace

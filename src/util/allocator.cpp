@@ -3,18 +3,11 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <climits>
+#include <new>
 #include <thread>
 
 namespace tavoro {
-
-namespace {
-
-// Free memory at the top of the main arena's heap beyond this is given back to the system: the bound on what an
-// idle server holds besides its loaded files. A SPARQL call over half a million axioms frees about 400 MB, or 900 MB
-// when its answer has two million rows.
-constexpr int kKeptBytes = 1 << 30;
-
-}  // namespace
 
 void keep_freed_memory_for_reuse() {
   // Few arenas: the others are mapped in pieces of 64 MiB at most and map any larger block on its own, which would
@@ -24,7 +17,14 @@ void keep_freed_memory_for_reuse() {
   const unsigned threads = std::thread::hardware_concurrency();
   mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, threads / 2)));
   mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+  static_assert(kept_free_bytes <= INT_MAX);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept_free_bytes));
+}
+
+BlockPool& large_block_pool() {
+  alignas(BlockPool) static unsigned char storage[sizeof(BlockPool)];
+  static BlockPool* const pool = new (storage) BlockPool(kept_free_bytes);
+  return *pool;
 }
 
 }  // namespace tavoro

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -187,7 +189,11 @@ void measure(Client& client, const std::string& file, int repeat, bool each, std
                 median(times), *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()), answer.size());
   }
-  if (each) std::printf("  server resident set after the calls: %.1f MB\n", resident_mb(client.pid()));
+  if (each) {
+    // A moment for the server to give back the last answer's memory after writing it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("  server resident set after the calls: %.1f MB\n", resident_mb(client.pid()));
+  }
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
   tavoro::keep_freed_memory_for_reuse();
   std::vector<std::string> args(argv + 1, argv + argc);
   // The pool that runs the commands and the tool calls has a thread per hardware thread but one: the main thread
-  // runs a loop of its own, where the server puts its SPARQL calls while it is free. The main thread's allocations
-  // come from the allocator's main arena, the only one that keeps freed blocks of any size for the next call (see
-  // keep_freed_memory_for_reuse), so that each call finds its hundreds of MB already mapped.
+  // runs a loop of its own, where the server puts its SPARQL calls while it is free. The main thread's small blocks
+  // come from the allocator's main arena, the only one that keeps freed memory for the next call (see
+  // keep_freed_memory_for_reuse), so that each call finds its hundreds of MB of them already mapped.
   const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
   asio::io_context io(static_cast<int>(threads - 1));
   auto work = asio::make_work_guard(io);

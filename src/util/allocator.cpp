@@ -18,13 +18,13 @@ void keep_freed_memory_for_reuse() {
   const unsigned threads = std::thread::hardware_concurrency();
   mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, threads / 2)));
   mallopt(M_MMAP_MAX, 0);
-  static_assert(kept_free_bytes <= INT_MAX);
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept_free_bytes));
+  static_assert(kept_heap_bytes <= INT_MAX);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept_heap_bytes));
 }
 
 BlockPool& large_block_pool() {
   alignas(BlockPool) static unsigned char storage[sizeof(BlockPool)];
-  static BlockPool* const pool = new (storage) BlockPool(kept_free_bytes);
+  static BlockPool* const pool = new (storage) BlockPool(kept_large_block_bytes);
   return *pool;
 }
 

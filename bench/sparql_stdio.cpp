@@ -2,11 +2,13 @@
 // the time from writing a call's line to reading the whole line of its answer, with the file loaded by a first
 // call that is not timed.
 //
-//   bench_sparql_stdio [--repeat N] [--tavoro PATH] [FILE...]
+//   bench_sparql_stdio [--repeat N] [--each] [--only Q1|Q3] [--tavoro PATH] [FILE...]
 //
 // Without files it measures galen-el.rdf (unpacked into ./bench-tmp) and the scale series' galen-x8.rdf (made by
 // make-scale-series when missing); the binary defaults to the tavoro of this build. Queries: Q1 COUNT(*) of all
-// triples, Q3 ?c rdfs:subClassOf+ ?d. Each figure is the median and the best of N calls (default 5).
+// triples, Q3 ?c rdfs:subClassOf+ ?d. Each figure is the median, the best and the worst of N calls (default 5).
+// With --each, every call gets a line too: its time, and the processor time and page faults the server took during
+// it; after each file's calls the server's resident set is printed. --only runs one of the two queries.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,12 +16,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -86,6 +92,32 @@ class LineReader {
   std::size_t start_ = 0;
 };
 
+// What a process has used so far: its minor page faults and its processor time in user and system mode over all
+// its threads (fields 10, 14 and 15 of /proc/PID/stat, counted after the command's parenthesis).
+struct Usage {
+  std::uint64_t faults = 0;
+  double cpu_seconds = 0;
+};
+
+Usage usage_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return {};
+  std::uint64_t faults = 0, user = 0, system = 0;
+  std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %" SCNu64 " %*u %*u %*u %" SCNu64 " %" SCNu64,
+              &faults, &user, &system);
+  return {faults, static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK))};
+}
+
+// The resident set of a process in MB (VmRSS of /proc/PID/status).
+double resident_mb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
 class Client {
  public:
   explicit Client(Server server) : server_(server), reader_(server.out) {
@@ -115,6 +147,8 @@ class Client {
       fail("unexpected answer", answer);
   }
 
+  pid_t pid() const { return server_.pid; }
+
   void stop() {
     close(server_.in);
     int status = 0;
@@ -132,20 +166,33 @@ class Client {
   long id_ = 0;
 };
 
-void measure(Client& client, const std::string& file, int repeat) {
+void measure(Client& client, const std::string& file, int repeat, bool each, std::string_view only) {
   std::string answer;
   const auto t0 = Clock::now();
   client.call(file, q1, answer);
   std::printf("%s: first call (loads the file) %.3f s\n", file.c_str(), seconds_since(t0));
   for (auto [name, query] : {std::pair{"Q1", q1}, std::pair{"Q3", q3}}) {
+    if (!only.empty() && only != name) continue;
     std::vector<double> times;
     for (int i = 0; i < repeat; ++i) {
+      const Usage before = each ? usage_of(client.pid()) : Usage{};
       const auto t1 = Clock::now();
       client.call(file, query, answer);
       times.push_back(seconds_since(t1));
+      if (each) {
+        const Usage after = usage_of(client.pid());
+        std::printf("    %s call %d  %.3f s  (processor %.2f s)  %" PRIu64 " page faults\n", name, i + 1,
+                    times.back(), after.cpu_seconds - before.cpu_seconds, after.faults - before.faults);
+      }
     }
-    std::printf("  sparql_query %s  median %.3f s  best %.3f s  (%zu bytes of answer)\n", name, median(times),
-                *std::min_element(times.begin(), times.end()), answer.size());
+    std::printf("  sparql_query %s  median %.3f s  best %.3f s  worst %.3f s  (%zu bytes of answer)\n", name,
+                median(times), *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()), answer.size());
+  }
+  if (each) {
+    // A moment for the server to give back the last answer's memory after writing it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("  server resident set after the calls: %.1f MB\n", resident_mb(client.pid()));
   }
 }
 
@@ -155,9 +202,15 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   std::string binary = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tavoro").string();
   std::vector<char*> rest = {argv[0]};
+  bool each = false;
+  std::string_view only;  // Q1 or Q3: that query alone
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--tavoro" && i + 1 < argc) {
       binary = argv[++i];
+    } else if (std::string_view(argv[i]) == "--each") {
+      each = true;
+    } else if (std::string_view(argv[i]) == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else {
       rest.push_back(argv[i]);
     }
@@ -170,7 +223,7 @@ int main(int argc, char** argv) {
   if (files.empty()) files = {bench::corpus_path("galen-el.rdf"), bench::scale_path("galen-x8.rdf")};
   std::printf("sparql_query over stdio, binary %s\n", binary.c_str());
   Client client(start_server(binary));
-  for (auto& f : files) measure(client, fs::absolute(f).string(), repeat);
+  for (auto& f : files) measure(client, fs::absolute(f).string(), repeat, each, only);
   client.stop();
   return 0;
 }

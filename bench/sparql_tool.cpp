@@ -1,8 +1,8 @@
 // The sparql_query tool's per-call path on a file already loaded, phase by phase: rendering the ontology as
 // RDF/XML (under the store's lock in `serve`), parsing that text into a fresh store, building its indexes,
 // evaluating (into results, and in place as the tool reads the answer), writing the JSON answer; then whole tool
-// calls through run_sparql_query, each with the writing of its response message, whose answer text is made as the
-// message is written.
+// calls through run_sparql_query, on the main thread and on another one, each with the writing of its response
+// message, whose answer text is made as the message is written.
 //
 //   bench_sparql_tool [--repeat N] [FILE...]
 //
@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
@@ -36,11 +39,14 @@ using bench::Clock;
 using bench::median;
 using bench::seconds_since;
 
-// On a thread of its own, as the server runs tool calls on its worker threads (the allocator treats them apart).
-tavoro::ToolResult run_task(tavoro::Task<tavoro::ToolResult> task) {
+// On the main thread, as the server runs a SPARQL call while its main thread is free, or on `pool`, one other thread
+// that runs every such call, as the server runs a call that comes while another one runs (the allocator treats the
+// main thread apart).
+tavoro::ToolResult run_task(tavoro::Task<tavoro::ToolResult> task, boost::asio::io_context* pool) {
+  if (pool != nullptr) return boost::asio::co_spawn(*pool, std::move(task), boost::asio::use_future).get();
   boost::asio::io_context io;
   auto result = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
-  std::thread([&io] { io.run(); }).join();
+  io.run();
   return result.get();
 }
 
@@ -59,9 +65,18 @@ constexpr const char* q1 = "SELECT (COUNT(*) AS ?n) WHERE { ?s ?p ?o }";
 constexpr const char* q3 =
     "PREFIX rdfs: <http://www.w3.org/2000/01/rdf-schema#>\nSELECT ?c ?d WHERE { ?c rdfs:subClassOf+ ?d }";
 
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The times, and the page faults a run takes.
 template <class Run>
 void report(const char* what, int repeat, Run&& run) {
+  const long faults = minor_faults();
   bench::report(what, 34, repeat, std::forward<Run>(run));
+  std::printf("    %ld page faults a run\n", (minor_faults() - faults) / repeat);
 }
 
 bool measure(const std::string& path, int repeat) {
@@ -121,18 +136,25 @@ bool measure(const std::string& path, int repeat) {
   store.reset();
 
   auto shared = tavoro::new_shared_manager();
+  boost::asio::io_context pool;
+  auto work = boost::asio::make_work_guard(pool);
+  std::thread pool_thread([&pool] { pool.run(); });
+  bool ok = run_task(tavoro::run_sparql_query(shared, {{path}, q1}), nullptr).has_value();  // loads the file
   for (auto [name, query] : {std::pair{"Q1", q1}, std::pair{"Q3", q3}}) {
-    tavoro::SparqlQuery args{{path}, query};
-    // The first call loads the file; it is not timed.
-    bool ok = run_task(tavoro::run_sparql_query(shared, args)).has_value();
-    std::size_t bytes = 0;
-    report((std::string("tool call ") + name + " and its message").c_str(), repeat, [&] {
-      bytes = write_response(run_task(tavoro::run_sparql_query(shared, args)));
-      ok = bytes > 0 && ok;
-    });
-    std::printf("  (%zu bytes of message)\n", bytes);
-    if (!ok) std::fprintf(stderr, "  a tool call failed\n");
+    const std::pair<const char*, boost::asio::io_context*> threads[] = {{"main thread", nullptr}, {"other thread", &pool}};
+    for (auto [where, on] : threads) {
+      tavoro::SparqlQuery args{{path}, query};
+      std::size_t bytes = 0;
+      report((std::string("tool call ") + name + " and its message, " + where).c_str(), repeat, [&] {
+        bytes = write_response(run_task(tavoro::run_sparql_query(shared, args), on));
+        ok = bytes > 0 && ok;
+      });
+      std::printf("  (%zu bytes of message)\n", bytes);
+    }
   }
+  work.reset();
+  pool_thread.join();
+  if (!ok) std::fprintf(stderr, "  a tool call failed\n");
   return true;
 }
 

@@ -27,7 +27,8 @@ void write_all(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-asio::awaitable<int> async_main(std::vector<std::string> args, tavoro::SharedManager manager) {
+asio::awaitable<int> async_main(std::vector<std::string> args, tavoro::SharedManager manager,
+                                asio::any_io_executor main_thread) {
   try {
     tavoro::logging::install_logging_from_environment();
   } catch (const spdlog::spdlog_ex& e) {
@@ -43,7 +44,7 @@ asio::awaitable<int> async_main(std::vector<std::string> args, tavoro::SharedMan
   }
 
   if (auto* serve = std::get_if<tavoro::ServeCommand>(&*parsed)) {
-    co_return co_await tavoro::run_server(*serve, std::move(manager));
+    co_return co_await tavoro::run_server(*serve, std::move(manager), std::move(main_thread));
   }
   co_return co_await tavoro::run_cli_command(std::get<tavoro::CliCommand>(std::move(*parsed)), std::move(manager));
 }
@@ -53,15 +54,21 @@ asio::awaitable<int> async_main(std::vector<std::string> args, tavoro::SharedMan
 int main(int argc, char** argv) {
   tavoro::keep_freed_memory_for_reuse();
   std::vector<std::string> args(argv + 1, argv + argc);
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-
-  asio::io_context io(static_cast<int>(threads));
+  // The pool that runs the commands and the tool calls has a thread per hardware thread but one: the main thread
+  // runs a loop of its own, where the server puts its SPARQL calls while it is free. The main thread's small blocks
+  // come from the allocator's main arena, the only one that keeps freed memory for the next call (see
+  // keep_freed_memory_for_reuse), so that each call finds its hundreds of MB of them already mapped.
+  const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+  asio::io_context io(static_cast<int>(threads - 1));
   auto work = asio::make_work_guard(io);
+  asio::io_context main_loop(1);
+  auto main_work = asio::make_work_guard(main_loop);
   int status = 0;
   // Held here until the process ends: _Exit below spares taking apart the loaded ontologies (hundreds of MB of small
   // blocks), which would cost a tenth of a call that loads a large file.
   tavoro::SharedManager manager = tavoro::new_shared_manager();
-  asio::co_spawn(io, async_main(std::move(args), manager), [&](std::exception_ptr error, int result) {
+  asio::co_spawn(io, async_main(std::move(args), manager, main_loop.get_executor()),
+                 [&](std::exception_ptr error, int result) {
     if (error) {
       try {
         std::rethrow_exception(error);
@@ -73,6 +80,8 @@ int main(int argc, char** argv) {
     status = result;
     work.reset();
     io.stop();
+    main_work.reset();
+    main_loop.stop();
   });
 
   std::vector<std::thread> workers;
@@ -82,7 +91,7 @@ int main(int argc, char** argv) {
     write_all(stderr, fmt::format("Failed building the Runtime: {}\n", e.what()));
     std::abort();
   }
-  io.run();
+  main_loop.run();
   for (auto& t : workers) t.join();
   std::fflush(stdout);
   std::fflush(stderr);

@@ -47,7 +47,8 @@ mcp::InitializeResult server_details() {
   return details;
 }
 
-boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manager) {
+boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manager,
+                                       boost::asio::any_io_executor warm_queries) {
   auto pool = co_await boost::asio::this_coro::executor;
   start_watcher(pool, manager);
   // Serve mode runs its streams of requests on single-threaded loops beside the shared pool: a request's read,
@@ -55,10 +56,12 @@ boost::asio::awaitable<int> run_server(ServeCommand command, SharedManager manag
   // every step. Each loop is made on first use and lives as long as the process, since a call may still be under
   // way on it when the server returns.
   //
-  // The tool calls run on the pool, off the loops that read requests (see ToolPlacement).
+  // The tool calls run on the pool, off the loops that read requests (see ToolPlacement); a query runs on the
+  // thread kept warm for queries when that one is free.
   ToolPlacement placement;
   placement.store_calls = pool;
   placement.queries = pool;
+  placement.warm_queries = std::move(warm_queries);
   auto handler = std::make_shared<OntologyServerHandler>(manager, std::move(placement));
 
   // A client that goes away makes writes fail with an error the server reports, instead of ending the process.

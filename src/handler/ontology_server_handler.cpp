@@ -35,6 +35,12 @@ mcp::PromptDescriptor prompt(std::string name, std::string description, std::vec
   return descriptor;
 }
 
+// Clears a flag when it goes out of scope, however the scope is left.
+struct ClearOnExit {
+  std::atomic<bool>& flag;
+  ~ClearOnExit() { flag.store(false, std::memory_order_release); }
+};
+
 // The one file that the call names, if it names one.
 const std::string* named_file(const OntologyTools& call) {
   return std::visit(
@@ -123,7 +129,10 @@ mcp::Task<std::expected<mcp::CallToolResult, mcp::ToolError>> OntologyServerHand
   ToolResult result;
   if (auto* query = std::get_if<SparqlQuery>(&*call)) {
     auto task = run_withdrawable_sparql_query(manager_, std::move(*query), std::move(ticket));
-    if (placement_.queries) {
+    if (placement_.warm_queries && !warm_queries_busy_.exchange(true, std::memory_order_acquire)) {
+      const ClearOnExit free_again{warm_queries_busy_};
+      result = co_await boost::asio::co_spawn(*placement_.warm_queries, std::move(task), boost::asio::use_awaitable);
+    } else if (placement_.queries) {
       result = co_await boost::asio::co_spawn(*placement_.queries, std::move(task), boost::asio::use_awaitable);
     } else {
       result = co_await std::move(task);

@@ -2,6 +2,7 @@
 // the one resource; every other request gets the framework's default answer.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct ToolPlacement {
   std::optional<boost::asio::any_io_executor> store_calls;
   // SPARQL queries, which evaluate after releasing the lock: on a pool several evaluate at once.
   std::optional<boost::asio::any_io_executor> queries;
+  // Where a SPARQL query runs while no other query runs there, ahead of `queries`: one thread whose memory stays
+  // warm from its last call (in serve, the process's main thread; see keep_freed_memory_for_reuse). A query that
+  // comes while it is busy goes to `queries` instead of waiting for it.
+  std::optional<boost::asio::any_io_executor> warm_queries;
 };
 
 class OntologyServerHandler final : public mcp::McpRequestHandler {
@@ -58,6 +63,8 @@ class OntologyServerHandler final : public mcp::McpRequestHandler {
   std::shared_ptr<AsyncSharedMutex> turns_ = std::make_shared<AsyncSharedMutex>();
   // Keeps the edits of one file in their order even when one of them waits for another process.
   std::shared_ptr<FileEditLines> edit_lines_ = std::make_shared<FileEditLines>();
+  // Whether a query runs on placement_.warm_queries.
+  std::atomic<bool> warm_queries_busy_ = false;
 };
 
 }  // namespace tavoro

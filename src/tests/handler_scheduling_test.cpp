@@ -363,5 +363,52 @@ TEST(HandlerScheduling, ReadsSideBySideAgree) {
   for (std::size_t i = 2; i < texts.size(); ++i) EXPECT_EQ(texts[i], texts[i % 2]) << i;
 }
 
+// A query runs on the warm thread while that one is free; one that comes while it is busy runs on the pool at once
+// instead of waiting behind it, and the next after the warm thread is done goes to it again.
+TEST(HandlerScheduling, QueryRunsOnTheWarmThreadWhileItIsFree) {
+  ScratchDir dir;
+  const std::string path = (dir / "warm.ofn").string();
+  {
+    std::ofstream out(path);
+    out << "Ontology(<http://e/o>\nDeclaration(Class(<http://e/Warm>))\n)\n";
+  }
+  boost::asio::io_context warm;  // runs only when the test says so
+  boost::asio::thread_pool pool(1);
+  ToolPlacement placement;
+  placement.warm_queries = warm.get_executor();
+  placement.queries = pool.get_executor();
+  auto handler = std::make_shared<OntologyServerHandler>(new_shared_manager(), placement);
+  const mcp::Json arguments = {{"owl_file_paths", {path}},
+                               {"query", "SELECT ?c WHERE { ?c a <http://www.w3.org/2002/07/owl#Class> }"}};
+  boost::asio::io_context callers;
+  auto caller_work = boost::asio::make_work_guard(callers);
+  std::thread caller_thread([&] { callers.run(); });
+  auto query = [&] {
+    return boost::asio::co_spawn(callers, handler->call_tool({"sparql_query", arguments}), boost::asio::use_future);
+  };
+  auto answered = [](auto& answer) {
+    if (answer.wait_for(10s) != std::future_status::ready) return false;
+    auto result = answer.get();
+    return result && mcp::Json(*result).dump().find("http://e/Warm") != std::string::npos;
+  };
+
+  auto first = query();
+  auto second = query();
+  EXPECT_TRUE(answered(second)) << "the second query waited for the busy warm thread";
+  EXPECT_EQ(first.wait_for(0s), std::future_status::timeout) << "the first query did not go to the warm thread";
+  warm.run();
+  EXPECT_TRUE(answered(first));
+
+  auto third = query();
+  EXPECT_EQ(third.wait_for(200ms), std::future_status::timeout) << "the warm thread stayed taken";
+  warm.restart();
+  warm.run();
+  EXPECT_TRUE(answered(third));
+
+  caller_work.reset();
+  caller_thread.join();
+  pool.join();
+}
+
 }  // namespace
 }  // namespace tavoro

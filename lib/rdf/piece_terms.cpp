@@ -27,12 +27,11 @@ std::optional<std::size_t> blank_number(std::string_view label, std::string_view
 }
 
 void PieceTerms::reserve(std::size_t bytes) {
-  // About 80 bytes of RDF/XML per triple and 200 per distinct term, as in ontologies, a third of them IRIs or
-  // literals.
-  terms_.reserve(bytes / 600 + 16);
-  hashes_.reserve(bytes / 600 + 16);
-  ids_.reserve(bytes / 600 + 16);
-  entries_.reserve(bytes / 200 + 16);
+  // Ontologies in RDF/XML spend about 80 bytes of text on a triple and 150 on a term of a piece, a third of those
+  // IRIs or literals; a little more is made room for, so that the tables need not grow.
+  iris_.reserve(bytes / 400 + 16);
+  entries_.reserve(bytes / 120 + 16);
+  blanks_.reserve(bytes / 150 + 16);
   triples_.reserve(bytes / 60 + 16);
   slots_.assign(std::bit_ceil(bytes / 300 + 64), Slot{});
   recent_.assign(recent_iris, no_local);
@@ -48,6 +47,41 @@ void PieceTerms::add(const RdfTerm& s, std::string_view p, const RdfTerm& o) {
   triples_.push_back({subject_id_, predicate, id_of(o)});
 }
 
+void PieceTerms::finish() {
+  std::vector<Slot>().swap(slots_);
+  std::vector<LocalId>().swap(blanks_);
+  std::vector<LocalId>().swap(recent_);
+}
+
+std::size_t PieceTerms::hash(LocalId id) const {
+  const Entry e = entries_[id];
+  return e.kind == Kind::Iri ? iris_[e.index].hash : literals_[e.index].hash;
+}
+
+bool PieceTerms::same(LocalId id, const PieceTerms& other, LocalId b) const {
+  const Entry e = entries_[id], f = other.entries_[b];
+  if (e.kind != f.kind) return false;
+  if (e.kind == Kind::Iri) return iris_[e.index].text == other.iris_[f.index].text;
+  return same_term(literals_[e.index].term, other.literals_[f.index].term);
+}
+
+const RdfTerm& PieceTerms::term(LocalId id, RdfTerm& scratch) const {
+  const Entry e = entries_[id];
+  if (e.kind == Kind::Literal) return literals_[e.index].term;
+  scratch = RdfTerm::iri(iris_[e.index].text);
+  return scratch;
+}
+
+void PieceTerms::take(LocalId id, RdfTerm& out) {
+  const Entry e = entries_[id];
+  if (e.kind == Kind::Literal) {
+    out = std::move(literals_[e.index].term);
+    return;
+  }
+  out.kind = TermKind::Iri;
+  out.value = std::move(iris_[e.index].text);
+}
+
 LocalId PieceTerms::id_of(const RdfTerm& t) {
   if (t.is_iri()) return iri_id(t.value, &t);
   if (t.is_blank()) {
@@ -56,7 +90,7 @@ LocalId PieceTerms::id_of(const RdfTerm& t) {
     LocalId& id = blanks_[n];
     if (id == no_local) {
       id = static_cast<LocalId>(entries_.size());
-      entries_.push_back({1, static_cast<std::uint32_t>(n)});
+      entries_.push_back(Entry::of(Kind::Blank, n));
     }
     return id;
   }
@@ -66,7 +100,7 @@ LocalId PieceTerms::id_of(const RdfTerm& t) {
 LocalId PieceTerms::iri_id(std::string_view text, const RdfTerm* term) {
   if (recent_.empty()) recent_.assign(recent_iris, no_local);
   LocalId& slot = recent_[iri_digest(text) % recent_iris];
-  if (slot != no_local && this->term(slot).value == text) return slot;
+  if (slot != no_local && iris_[entries_[slot].index].text == text) return slot;
   if (term == nullptr) {
     iri_scratch_.value.assign(text);
     term = &iri_scratch_;
@@ -75,22 +109,31 @@ LocalId PieceTerms::iri_id(std::string_view text, const RdfTerm* term) {
   return slot;
 }
 
+bool PieceTerms::holds(LocalId id, const RdfTerm& t) const {
+  const Entry e = entries_[id];
+  if (e.kind == Kind::Iri) return t.is_iri() && iris_[e.index].text == t.value;
+  return same_term(literals_[e.index].term, t);
+}
+
+// IRIs and literals.
 LocalId PieceTerms::intern(const RdfTerm& t) {
-  if (2 * terms_.size() + 2 >= slots_.size()) grow();
+  if (2 * term_count() + 2 >= slots_.size()) grow();
   const std::size_t hash = term_hash(t);
   const std::size_t mask = slots_.size() - 1;
   const auto tag = static_cast<std::uint32_t>(hash >> 32);
   std::size_t i = hash & mask;
-  for (; slots_[i].index != 0; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.tag == tag && same_term(terms_[slot.index - 1], t)) return ids_[slot.index - 1];
+  for (; slots_[i].id != no_local; i = (i + 1) & mask) {
+    if (slots_[i].tag == tag && holds(slots_[i].id, t)) return slots_[i].id;
   }
   const auto id = static_cast<LocalId>(entries_.size());
-  slots_[i] = {static_cast<std::uint32_t>(terms_.size() + 1), tag};
-  entries_.push_back({0, static_cast<std::uint32_t>(terms_.size())});
-  terms_.push_back(t);
-  hashes_.push_back(hash);
-  ids_.push_back(id);
+  slots_[i] = {id, tag};
+  if (t.is_iri()) {
+    entries_.push_back(Entry::of(Kind::Iri, iris_.size()));
+    iris_.push_back({t.value, hash});
+  } else {
+    entries_.push_back(Entry::of(Kind::Literal, literals_.size()));
+    literals_.push_back({t, hash});
+  }
   return id;
 }
 
@@ -99,9 +142,9 @@ void PieceTerms::grow() {
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (slot.index == 0) continue;
-    std::size_t i = hashes_[slot.index - 1] & mask;
-    while (slots_[i].index != 0) i = (i + 1) & mask;
+    if (slot.id == no_local) continue;
+    std::size_t i = hash(slot.id) & mask;
+    while (slots_[i].id != no_local) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }

@@ -1,13 +1,15 @@
 // The dictionary of one piece of a document loaded on several threads (store_loader.hpp): the piece's terms
 // numbered from 0 in the order of their first appearance as subject, predicate or object of its triples (the order
 // in which a whole reading interns them), and its triples in those numbers. Blank nodes are kept by the piece's
-// number for them, which the piece gives them as their labels; IRIs and literals whole, with their hashes.
+// number for them, which the piece gives them as their labels; IRIs by their text alone, literals whole; both with
+// their hashes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,44 +29,63 @@ class PieceTerms {
   // A triple of the piece; blank nodes are labelled with the piece's number for them alone.
   void add(const RdfTerm& s, std::string_view p, const RdfTerm& o);
 
-  std::size_t size() const { return entries_.size(); }     // local ids
-  std::size_t term_count() const { return terms_.size(); }  // local ids of IRIs and literals
+  std::size_t size() const { return entries_.size(); }  // local ids
+  std::size_t term_count() const { return iris_.size() + literals_.size(); }  // local ids of IRIs and literals
   // The piece's number for a blank node, nothing for an IRI or literal.
   std::optional<std::uint32_t> blank(LocalId id) const {
-    return entries_[id].blank ? std::optional<std::uint32_t>(entries_[id].index) : std::nullopt;
+    return entries_[id].kind == Kind::Blank ? std::optional<std::uint32_t>(entries_[id].index) : std::nullopt;
   }
-  // An IRI or literal, and its term_hash.
-  const RdfTerm& term(LocalId id) const { return terms_[entries_[id].index]; }
-  RdfTerm& term(LocalId id) { return terms_[entries_[id].index]; }
-  std::size_t hash(LocalId id) const { return hashes_[entries_[id].index]; }
-  std::span<const EncodedTriple> triples() const { return triples_; }  // in local ids
-  std::vector<EncodedTriple> take_triples() { return std::move(triples_); }
+  // Of an IRI or literal: its term_hash; whether it is the term of `other`'s local id b; the term itself, made in
+  // `scratch` for an IRI; the term taken out into `out` (once).
+  std::size_t hash(LocalId id) const;
+  bool same(LocalId id, const PieceTerms& other, LocalId b) const;
+  const RdfTerm& term(LocalId id, RdfTerm& scratch) const;
+  void take(LocalId id, RdfTerm& out);
+
+  std::vector<EncodedTriple> take_triples() { return std::move(triples_); }  // in local ids
   // False when the piece holds more terms than local ids number.
-  bool fits() const { return entries_.size() < (std::size_t{1} << 31); }
+  bool fits() const { return entries_.size() < (std::size_t{1} << 30); }
+  // Frees the tables that only adding triples needs.
+  void finish();
 
  private:
   LocalId id_of(const RdfTerm& t);
   LocalId iri_id(std::string_view text, const RdfTerm* term);
   LocalId intern(const RdfTerm& t);
+  bool holds(LocalId id, const RdfTerm& t) const;
   void grow();
 
   static constexpr LocalId no_local = ~LocalId{0};
-  // What a local id stands for: a blank node (by the piece's number) or terms_[index].
+  enum class Kind : std::uint32_t { Iri, Literal, Blank };
+  // What a local id stands for: iris_[index], literals_[index], or a blank node by the piece's number.
   struct Entry {
-    std::uint32_t blank : 1;
-    std::uint32_t index : 31;
+    Kind kind : 2;
+    std::uint32_t index : 30;
+    static Entry of(Kind kind, std::size_t index) {
+      Entry e;
+      e.kind = kind;
+      e.index = static_cast<std::uint32_t>(index);
+      return e;
+    }
+  };
+  struct Iri {
+    std::string text;
+    std::size_t hash;
+  };
+  struct Literal {
+    RdfTerm term;
+    std::size_t hash;
   };
   struct Slot {
-    std::uint32_t index = 0;  // into terms_, plus 1; 0 where empty
-    std::uint32_t tag = 0;    // the top half of the term's hash
+    LocalId id = no_local;  // no_local where empty
+    std::uint32_t tag = 0;  // the top half of the term's hash
   };
   std::vector<Entry> entries_;
-  std::vector<RdfTerm> terms_;
-  std::vector<std::size_t> hashes_;  // of terms_[i]
-  std::vector<LocalId> ids_;         // of terms_[i]
-  std::vector<Slot> slots_;          // open addressing, a power of two, at most half in use
-  std::vector<LocalId> blanks_;      // by the piece's number; no_local until met
-  std::vector<LocalId> recent_;      // IRIs met lately, by iri_digest; no_local where empty
+  std::vector<Iri> iris_;
+  std::vector<Literal> literals_;
+  std::vector<Slot> slots_;      // open addressing, a power of two, at most half in use
+  std::vector<LocalId> blanks_;  // by the piece's number; no_local until met
+  std::vector<LocalId> recent_;  // IRIs met lately, by iri_digest; no_local where empty
   RdfTerm iri_scratch_ = RdfTerm::iri("");
   RdfTerm subject_;
   LocalId subject_id_ = 0;

@@ -792,7 +792,9 @@ bool Parser::node_id_term(std::string_view id, RdfTerm& t) {
     return false;
   }
   if (std::optional<std::size_t> n = numbered_node_id(id); n && *n < numbered_node_id_bound_) {
-    if (*n >= numbered_node_ids_.size()) numbered_node_ids_.resize(std::max(*n + 1, 2 * numbered_node_ids_.size()));
+    // Grown by a quarter beyond the number met: the numbers run up through the document, and in a piece of one
+    // they start high.
+    if (*n >= numbered_node_ids_.size()) numbered_node_ids_.resize(*n + 1 + *n / 4);
     std::uint32_t& slot = numbered_node_ids_[*n];
     if (slot != 0) {
       blank_label(t, slot - 1);

@@ -103,11 +103,12 @@ void lower_to(std::uint64_t& slot, std::uint64_t mine) {
 // known, each slot is given the id of its term instead.
 class FirstUses {
  public:
+  // For as many uses as `terms` (a third of the slots stay empty however few of them are the same).
   FirstUses(std::size_t terms, std::vector<const PieceTerms*> pieces)
-      : slots_(std::bit_ceil(2 * terms + 2)), pieces_(std::move(pieces)) {}
+      : slots_(std::bit_ceil(terms + terms / 2 + 2)), pieces_(std::move(pieces)) {}
 
   // Offers the place of a use of `term`; returns the slot that stands for the term.
-  std::uint32_t offer(std::size_t piece, LocalId local, const RdfTerm& term, std::size_t hash) {
+  std::uint32_t offer(std::size_t piece, LocalId local, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t tag = hash >> (64 - tag_bits);
     const std::uint64_t mine = pack(place_of(piece, local), tag);
@@ -117,7 +118,7 @@ class FirstUses {
       if (held == 0 &&
           std::atomic_ref<std::uint64_t>(slots_[k]).compare_exchange_strong(held, mine, std::memory_order_relaxed))
         return static_cast<std::uint32_t>(k);
-      if (((held - 1) & tag_mask) != tag || !same_term(term_at(held), term)) continue;
+      if (((held - 1) & tag_mask) != tag || !same_term_at(held, piece, local)) continue;
       lower_to(slots_[k], mine);
       return static_cast<std::uint32_t>(k);
     }
@@ -136,9 +137,10 @@ class FirstUses {
   static constexpr std::uint64_t tag_mask = (std::uint64_t{1} << tag_bits) - 1;
   static std::uint64_t pack(std::uint64_t place, std::uint64_t tag) { return (place << tag_bits | tag) + 1; }
 
-  const RdfTerm& term_at(std::uint64_t held) const {
+  // Whether the use in a slot is of the term of `local` in `piece`.
+  bool same_term_at(std::uint64_t held, std::size_t piece, LocalId local) const {
     const std::uint64_t place = (held - 1) >> tag_bits;
-    return pieces_[place >> 32]->term(static_cast<LocalId>(place & 0xFFFFFFFF));
+    return pieces_[place >> 32]->same(static_cast<LocalId>(place & 0xFFFFFFFF), *pieces_[piece], local);
   }
 
   std::vector<std::uint64_t> slots_;
@@ -158,12 +160,12 @@ struct PieceState {
   RdfXmlPiece info;
   bool read = false;
   std::vector<std::uint32_t> slots;  // by local id: the FirstUses slot of an IRI or literal
-  std::vector<LocalId> firsts;       // the local ids that are their term's first use, in order
-  std::vector<TermId> held;          // for each of those: the store's id where it holds the term already
-  std::vector<LocalId> fresh;        // the first uses whose terms the store does not hold, in order
+  // By local id: no_term but for first uses, which hold the store's id where it holds the term already, else
+  // fresh; then every use's id.
+  std::vector<TermId> ids;
+  std::vector<LocalId> fresh;  // the first uses whose terms the store does not hold, in order
   std::vector<std::size_t> fresh_hashes;
   TermId first_id = no_term;  // the id of the first of those
-  std::vector<TermId> ids;    // by local id, once placed
   std::vector<EncodedTriple> triples;  // the piece's triples in store ids
 };
 
@@ -180,6 +182,22 @@ class PieceLoad {
         states_(bounds.size() - 1),
         barrier_(static_cast<std::ptrdiff_t>(states_.size()), Step{this}) {
     piece_options_.blank_node_prefix.clear();
+    // The pieces' tables are made here, so that their memory comes from the calling thread's heap, which its later
+    // work (such as building the store's indexes) takes again once the tables are freed; made on the pieces'
+    // threads, it would stay with those threads' heaps.
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+      if (bounds_[i] > bounds_[i + 1]) continue;
+      const std::size_t bytes = bounds_[i + 1] - bounds_[i];
+      PieceState& s = states_[i];
+      s.terms.reserve(bytes);
+      s.info.blanks.reserve(bytes / 200);
+      // About 150 bytes of RDF/XML per local id, as in ontologies.
+      const std::size_t ids = bytes / 150 + 16;
+      s.slots.reserve(ids);
+      s.ids.reserve(ids);
+      s.fresh.reserve(ids);
+      s.fresh_hashes.reserve(ids);
+    }
   }
 
   // Runs every piece through every step; false, with the store untouched, when the pieces do not read as the
@@ -233,12 +251,12 @@ class PieceLoad {
   void read(std::size_t i) {
     PieceState& s = states_[i];
     if (bounds_[i] > bounds_[i + 1]) return;
-    s.terms.reserve(bounds_[i + 1] - bounds_[i]);
     const TermSink sink = [&s](const RdfTerm& subject, std::string_view p, const RdfTerm& o) {
       s.terms.add(subject, p, o);
     };
     s.read = parse_rdf_xml_piece(text_, bounds_[i], bounds_[i + 1], base_iri_, sink, piece_options_, s.info) &&
              s.terms.fits();
+    s.terms.finish();
   }
 
   void after_read() {
@@ -269,16 +287,21 @@ class PieceLoad {
       if (std::optional<std::uint32_t> b = s.terms.blank(j)) {
         lower_to(blank_uses_[numbers_[i][*b]], place_of(i, j));
       } else {
-        s.slots[j] = first_uses_->offer(i, j, s.terms.term(j), s.terms.hash(j));
+        s.slots[j] = first_uses_->offer(i, j, s.terms.hash(j));
       }
     }
   }
 
+  // Marks a first use whose term the store does not hold, until it is given an id.
+  static constexpr TermId fresh = ~TermId{0};
+
   // The piece's first uses, and whether the store holds their terms already.
   void place(std::size_t i) {
     PieceState& s = states_[i];
+    s.ids.assign(s.terms.size(), no_term);
     const bool store_empty = store_.term_count() == 0;
     RdfTerm blank = RdfTerm::blank("");
+    RdfTerm iri;
     for (LocalId j = 0; j < s.terms.size(); ++j) {
       const RdfTerm* term = &blank;
       std::size_t hash = 0;
@@ -289,12 +312,11 @@ class PieceLoad {
         hash = term_hash(blank);
       } else {
         if (first_uses_->first(s.slots[j]) != place_of(i, j)) continue;
-        term = &s.terms.term(j);
+        if (!store_empty) term = &s.terms.term(j, iri);
         hash = s.terms.hash(j);
       }
       const TermId held = store_empty ? no_term : store_.find(*term, hash);
-      s.firsts.push_back(j);
-      s.held.push_back(held);
+      s.ids[j] = held != no_term ? held : fresh;
       if (held != no_term) continue;
       s.fresh.push_back(j);
       s.fresh_hashes.push_back(hash);
@@ -314,12 +336,11 @@ class PieceLoad {
   // tables of places now take the ids instead.
   void number(std::size_t i) {
     PieceState& s = states_[i];
-    s.ids.assign(s.terms.size(), no_term);
     TermId next = s.first_id;
-    for (std::size_t k = 0; k < s.firsts.size(); ++k) {
-      const LocalId j = s.firsts[k];
-      const TermId id = s.held[k] != no_term ? s.held[k] : next++;
-      s.ids[j] = id;
+    for (LocalId j = 0; j < s.terms.size(); ++j) {
+      TermId& id = s.ids[j];
+      if (id == no_term) continue;
+      if (id == fresh) id = next++;
       if (std::optional<std::uint32_t> b = s.terms.blank(j)) {
         blank_uses_[numbers_[i][*b]] = id;
       } else {
@@ -338,7 +359,7 @@ class PieceLoad {
           out.kind = TermKind::BlankNode;
           label_blank(out, prefix_, numbers_[i][*b]);
         } else {
-          out = std::move(s.terms.term(j));
+          s.terms.take(j, out);
         }
       });
     }

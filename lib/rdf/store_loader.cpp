@@ -351,6 +351,9 @@ class PieceLoad {
 
   // The terms new to the store, piece after piece, so under the ids that number() gave them.
   void add_terms() {
+    std::size_t fresh = 0;
+    for (const PieceState& s : states_) fresh += s.fresh.size();
+    store_.reserve(fresh, 0);
     for (std::size_t i = 0; i < states_.size(); ++i) {
       PieceState& s = states_[i];
       store_.add_new_terms(s.fresh_hashes, [&](std::size_t k, RdfTerm& out) {
@@ -408,19 +411,17 @@ std::expected<std::size_t, ParseError> load_rdf_xml(MemoryStore& store, std::str
                                                     std::string_view base_iri, const StoreLoadOptions& options) {
   RdfXmlOptions parse_options;
   parse_options.blank_node_prefix = options.blank_node_prefix;
-  // Ontologies in RDF/XML run at about 80 bytes per triple and 200 per distinct term.
-  const std::size_t terms = text.size() / 150, triples = text.size() / 60;
   std::vector<std::size_t> bounds = options.cuts;
   if (bounds.empty()) {
     const std::size_t threads = thread_count(options, text.size());
     if (threads > 1) bounds = cut_rdf_xml(text, threads);
   }
-  if (bounds.size() > 2 && bounds.size() <= max_pieces + 1) {
-    // The pieces' triples come to the store in batches of their own.
-    store.reserve(terms, 0);
-    if (PieceLoad(store, text, base_iri, parse_options, bounds).run()) return bounds.size() - 1;
-  }
-  store.reserve(terms, triples);
+  // The road in pieces makes room in the store once it knows how many terms are new.
+  if (bounds.size() > 2 && bounds.size() <= max_pieces + 1 &&
+      PieceLoad(store, text, base_iri, parse_options, bounds).run())
+    return bounds.size() - 1;
+  // Ontologies in RDF/XML run at about 80 bytes per triple and 200 per distinct term.
+  store.reserve(text.size() / 150, text.size() / 60);
   if (auto r = load_whole(store, text, base_iri, parse_options); !r) return std::unexpected(std::move(r.error()));
   return 1;
 }

@@ -47,7 +47,7 @@ void load_into(MemoryStore& store, std::string_view text, std::vector<std::size_
   EXPECT_EQ(*read, pieces);
 }
 
-// Every term under the same id and the same triples; the same error, if any.
+// Every term under the same id, found again by its text, and the same triples.
 ::testing::AssertionResult same_store(const MemoryStore& a, const MemoryStore& b) {
   if (a.term_count() != b.term_count())
     return ::testing::AssertionFailure() << a.term_count() << " terms against " << b.term_count();
@@ -55,6 +55,7 @@ void load_into(MemoryStore& store, std::string_view text, std::vector<std::size_
     if (a.term(id) != b.term(id))
       return ::testing::AssertionFailure() << "term " << id << ": '" << a.term(id).value << "' against '"
                                            << b.term(id).value << "'";
+    if (b.find(b.term(id)) != id) return ::testing::AssertionFailure() << "term " << id << " is not found again";
   }
   const auto ta = a.match(rdf::no_term, rdf::no_term, rdf::no_term);
   const auto tb = b.match(rdf::no_term, rdf::no_term, rdf::no_term);
@@ -63,6 +64,7 @@ void load_into(MemoryStore& store, std::string_view text, std::vector<std::size_
   return ::testing::AssertionSuccess();
 }
 
+// The same store, or the same error and the same triples read before it.
 ::testing::AssertionResult same_outcome(const Loaded& whole, const Loaded& pieces) {
   if (whole.result.has_value() != pieces.result.has_value())
     return ::testing::AssertionFailure() << (whole.result ? "whole reading succeeded" : "whole reading failed")

@@ -18,6 +18,7 @@
 #include <barrier>
 #include <bit>
 #include <charconv>
+#include <new>
 #include <cstdint>
 #include <optional>
 #include <system_error>
@@ -226,26 +227,42 @@ class PieceLoad {
     void operator()() noexcept { load->between_steps(); }
   };
 
+  // The steps up to numbering leave the store as it was; only they make room for their tables. Should memory run
+  // out in one of them, the road ends there and the whole reading on the calling thread meets the shortage.
   void run_piece(std::size_t i) {
-    read(i);
+    if_memory([&] { read(i); });
     barrier_.arrive_and_wait();
     if (!ok_) return;
-    claim(i);
+    if_memory([&] { claim(i); });
     barrier_.arrive_and_wait();
-    place(i);
+    if (!ok_) return;
+    if_memory([&] { place(i); });
     barrier_.arrive_and_wait();
+    if (!ok_) return;
     number(i);
     barrier_.arrive_and_wait();
     if (i == 0) add_terms();
     write(i);
   }
 
-  void between_steps() {
-    switch (step_++) {
-      case 0: after_read(); break;
-      case 2: after_place(); break;
-      default: break;
+  template <class Work>
+  void if_memory(const Work& work) {
+    try {
+      work();
+    } catch (const std::bad_alloc&) {
+      out_of_memory_.store(true, std::memory_order_relaxed);
     }
+  }
+
+  void between_steps() {
+    if_memory([&] {
+      switch (step_++) {
+        case 0: after_read(); break;
+        case 2: after_place(); break;
+        default: break;
+      }
+    });
+    if (out_of_memory_.load(std::memory_order_relaxed)) ok_ = false;
   }
 
   void read(std::size_t i) {
@@ -393,6 +410,7 @@ class PieceLoad {
   std::barrier<Step> barrier_;
   unsigned step_ = 0;
   bool ok_ = true;
+  std::atomic<bool> out_of_memory_ = false;
   std::vector<std::vector<std::size_t>> numbers_;  // number_blank_nodes
   // By the document's number for a blank node: the place of its first use, then its id.
   std::vector<std::uint64_t> blank_uses_;

@@ -417,11 +417,38 @@ class PieceLoad {
   std::optional<FirstUses> first_uses_;
 };
 
-std::size_t thread_count(const StoreLoadOptions& options, std::size_t bytes) {
-  std::size_t threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  threads = std::min(threads, max_load_threads);
-  return std::min(threads, bytes / std::max<std::size_t>(options.piece_bytes, 1));
-}
+// The threads of the loads that run in this process at the moment (each counts its calling thread), so that loads
+// at once share the hardware instead of each taking all of it.
+std::atomic<std::size_t> busy_threads{0};
+
+// The threads one load runs on, taken from what the hardware runs at once less what other loads use, and given back
+// when the load ends; explicit options take what they ask for.
+class ThreadShare {
+ public:
+  ThreadShare(const StoreLoadOptions& options, std::size_t bytes) {
+    const std::size_t wanted = std::min({options.threads != 0 ? options.threads : max_load_threads, max_load_threads,
+                                         std::max<std::size_t>(bytes / std::max<std::size_t>(options.piece_bytes, 1), 1)});
+    if (options.threads != 0) {
+      count_ = wanted;
+      return;
+    }
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t busy = busy_threads.load(std::memory_order_relaxed);
+    do {
+      count_ = std::clamp<std::size_t>(std::min(wanted, hardware - std::min(busy, hardware)), 1, wanted);
+    } while (!busy_threads.compare_exchange_weak(busy, busy + count_, std::memory_order_relaxed));
+    taken_ = count_;
+  }
+  ThreadShare(const ThreadShare&) = delete;
+  ThreadShare& operator=(const ThreadShare&) = delete;
+  ~ThreadShare() { busy_threads.fetch_sub(taken_, std::memory_order_relaxed); }
+
+  std::size_t count() const { return count_; }
+
+ private:
+  std::size_t count_ = 1;
+  std::size_t taken_ = 0;
+};
 
 }  // namespace
 
@@ -430,10 +457,8 @@ std::expected<std::size_t, ParseError> load_rdf_xml(MemoryStore& store, std::str
   RdfXmlOptions parse_options;
   parse_options.blank_node_prefix = options.blank_node_prefix;
   std::vector<std::size_t> bounds = options.cuts;
-  if (bounds.empty()) {
-    const std::size_t threads = thread_count(options, text.size());
-    if (threads > 1) bounds = cut_rdf_xml(text, threads);
-  }
+  const ThreadShare threads(options, text.size());
+  if (bounds.empty() && threads.count() > 1) bounds = cut_rdf_xml(text, threads.count());
   // The road in pieces makes room in the store once it knows how many terms are new.
   if (bounds.size() > 2 && bounds.size() <= max_pieces + 1 &&
       PieceLoad(store, text, base_iri, parse_options, bounds).run())

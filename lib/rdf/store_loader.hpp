@@ -19,15 +19,16 @@ struct StoreLoadOptions {
   // Blank nodes are labelled <prefix>0, <prefix>1, ... in document order: give each document loaded into one store
   // its own prefix, so that their blank nodes never meet.
   std::string blank_node_prefix = "b";
-  // Threads for one document: 0 for as many as the hardware runs at once, at most max_load_threads; fewer when
-  // the document holds less than piece_bytes for each.
+  // Threads for one document: 0 for as many as the hardware runs at once less those that other loads run on at
+  // the moment, at most max_load_threads; fewer when the document holds less than piece_bytes for each.
   std::size_t threads = 0;
   std::size_t piece_bytes = std::size_t{1} << 20;
   // Where to cut the document, as boundaries of the shape cut_rdf_xml gives; empty to let the loader choose.
   std::vector<std::size_t> cuts;
 };
 
-// A cap on threads per document: beyond it the merge, which runs on one thread, outweighs what more threads save.
+// A cap on threads per document: beyond it what runs on one thread (adding the new terms to the store) and the
+// terms that several pieces hold each outweigh what more threads save.
 inline constexpr std::size_t max_load_threads = 8;
 
 // Parses `text` (base IRI `base_iri`, may be empty) into the store. Returns the number of pieces that were read

@@ -1,4 +1,4 @@
-// One RDF/XML document read in pieces, each on a thread of its own. The top-level node elements of rdf:RDF are
+// One RDF/XML document read in pieces, on several threads. The top-level node elements of rdf:RDF are
 // independent but for what the whole document shares: the prolog and the root's start tag (entities, namespaces,
 // xml:base, xml:lang), which every piece reads again, and what a piece can only report for the caller to settle
 // across pieces: its blank nodes (rdf:nodeID values are document-wide, and blank nodes are numbered in document

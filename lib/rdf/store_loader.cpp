@@ -1,6 +1,6 @@
 // Both roads into the store. The whole reading hands each triple to the store as it is read. The road in pieces
-// runs one thread per piece through a few steps, each thread doing its piece's share of each step, with a barrier
-// between steps:
+// runs a few threads through a few steps, with a barrier between steps; at each step every thread takes the next
+// piece that no thread has taken yet, until none is left:
 //   read    the piece into a dictionary of its own (piece_terms.hpp): its terms numbered by first appearance in the
 //           piece, its triples in those numbers;
 //   claim   each term's first use in the document: every use offers its place (piece, local id) to one table by
@@ -90,6 +90,10 @@ constexpr std::uint64_t place_of(std::size_t piece, std::size_t local) {
 // Pieces at most, as FirstUses packs places.
 constexpr std::size_t max_pieces = 255;
 
+// Pieces for each thread: pieces of equal size take unequal work (IRIs cost more than blank nodes), and threads
+// that take the next piece as they finish one even it out; more pieces hold more terms twice.
+constexpr std::size_t pieces_per_thread = 3;
+
 // Lowers `slot` to `mine` unless it holds a lesser value already; any number of threads at once.
 void lower_to(std::uint64_t& slot, std::uint64_t mine) {
   std::atomic_ref<std::uint64_t> ref(slot);
@@ -172,8 +176,10 @@ struct PieceState {
 
 class PieceLoad {
  public:
+  // The pieces between `bounds`, on `threads` threads (the calling one among them), each taking the next piece
+  // that no thread has taken yet at every step, so that the threads finish each step at about the same time.
   PieceLoad(MemoryStore& store, std::string_view text, std::string_view base_iri, const RdfXmlOptions& options,
-            std::span<const std::size_t> bounds)
+            std::span<const std::size_t> bounds, std::size_t threads)
       : store_(store),
         text_(text),
         base_iri_(base_iri),
@@ -181,7 +187,8 @@ class PieceLoad {
         bounds_(bounds),
         piece_options_(options),
         states_(bounds.size() - 1),
-        barrier_(static_cast<std::ptrdiff_t>(states_.size()), Step{this}) {
+        threads_(std::clamp<std::size_t>(threads, 1, states_.size())),
+        barrier_(static_cast<std::ptrdiff_t>(threads_), Step{this}) {
     piece_options_.blank_node_prefix.clear();
     // The pieces' tables are made here, so that their memory comes from the calling thread's heap, which its later
     // work (such as building the store's indexes) takes again once the tables are freed; made on the pieces'
@@ -206,14 +213,14 @@ class PieceLoad {
   bool run() {
     {
       std::vector<std::jthread> threads;
-      threads.reserve(states_.size());
+      threads.reserve(threads_);
       try {
-        for (std::size_t i = 1; i < states_.size(); ++i) threads.emplace_back([this, i] { run_piece(i); });
+        for (std::size_t t = 1; t < threads_; ++t) threads.emplace_back([this, t] { run_thread(t); });
       } catch (const std::system_error&) {
-        // The pieces left without a thread are not read, which ends the road after the first step.
-        for (std::size_t i = threads.size() + 1; i < states_.size(); ++i) barrier_.arrive_and_drop();
+        // The threads that started take the pieces of those that did not.
+        for (std::size_t t = threads.size() + 1; t < threads_; ++t) barrier_.arrive_and_drop();
       }
-      run_piece(0);
+      run_thread(0);
     }
     if (!ok_) return false;
     for (PieceState& s : states_) store_.add(std::move(s.triples));
@@ -229,20 +236,27 @@ class PieceLoad {
 
   // The steps up to numbering leave the store as it was; only they make room for their tables. Should memory run
   // out in one of them, the road ends there and the whole reading on the calling thread meets the shortage.
-  void run_piece(std::size_t i) {
-    if_memory([&] { read(i); });
+  // The first thread, the calling one, adds the new terms to the store while the others write the triples.
+  void run_thread(std::size_t t) {
+    each_piece([&](std::size_t i) { if_memory([&] { read(i); }); });
     barrier_.arrive_and_wait();
     if (!ok_) return;
-    if_memory([&] { claim(i); });
+    each_piece([&](std::size_t i) { if_memory([&] { claim(i); }); });
     barrier_.arrive_and_wait();
     if (!ok_) return;
-    if_memory([&] { place(i); });
+    each_piece([&](std::size_t i) { if_memory([&] { place(i); }); });
     barrier_.arrive_and_wait();
     if (!ok_) return;
-    number(i);
+    each_piece([&](std::size_t i) { number(i); });
     barrier_.arrive_and_wait();
-    if (i == 0) add_terms();
-    write(i);
+    if (t == 0) add_terms();
+    each_piece([&](std::size_t i) { write(i); });
+  }
+
+  // Runs the step on the pieces this thread takes, the next untaken each time.
+  template <class Work>
+  void each_piece(const Work& work) {
+    for (std::size_t i; (i = next_piece_.fetch_add(1, std::memory_order_relaxed)) < states_.size();) work(i);
   }
 
   template <class Work>
@@ -255,6 +269,7 @@ class PieceLoad {
   }
 
   void between_steps() {
+    next_piece_.store(0, std::memory_order_relaxed);
     if_memory([&] {
       switch (step_++) {
         case 0: after_read(); break;
@@ -407,6 +422,8 @@ class PieceLoad {
   std::span<const std::size_t> bounds_;
   RdfXmlOptions piece_options_;
   std::vector<PieceState> states_;
+  std::size_t threads_;
+  std::atomic<std::size_t> next_piece_ = 0;  // of the step at hand
   std::barrier<Step> barrier_;
   unsigned step_ = 0;
   bool ok_ = true;
@@ -425,9 +442,11 @@ std::atomic<std::size_t> busy_threads{0};
 // when the load ends; explicit options take what they ask for.
 class ThreadShare {
  public:
-  ThreadShare(const StoreLoadOptions& options, std::size_t bytes) {
-    const std::size_t wanted = std::min({options.threads != 0 ? options.threads : max_load_threads, max_load_threads,
-                                         std::max<std::size_t>(bytes / std::max<std::size_t>(options.piece_bytes, 1), 1)});
+  // At most `most` threads.
+  ThreadShare(const StoreLoadOptions& options, std::size_t most) {
+    const std::size_t wanted =
+        std::clamp<std::size_t>(std::min(options.threads != 0 ? options.threads : max_load_threads, most), 1,
+                                max_load_threads);
     if (options.threads != 0) {
       count_ = wanted;
       return;
@@ -457,11 +476,12 @@ std::expected<std::size_t, ParseError> load_rdf_xml(MemoryStore& store, std::str
   RdfXmlOptions parse_options;
   parse_options.blank_node_prefix = options.blank_node_prefix;
   std::vector<std::size_t> bounds = options.cuts;
-  const ThreadShare threads(options, text.size());
-  if (bounds.empty() && threads.count() > 1) bounds = cut_rdf_xml(text, threads.count());
+  const ThreadShare threads(options, bounds.empty() ? text.size() / std::max<std::size_t>(options.piece_bytes, 1)
+                                                    : bounds.size() - 1);
+  if (bounds.empty() && threads.count() > 1) bounds = cut_rdf_xml(text, threads.count() * pieces_per_thread);
   // The road in pieces makes room in the store once it knows how many terms are new.
   if (bounds.size() > 2 && bounds.size() <= max_pieces + 1 &&
-      PieceLoad(store, text, base_iri, parse_options, bounds).run())
+      PieceLoad(store, text, base_iri, parse_options, bounds, threads.count()).run())
     return bounds.size() - 1;
   // Ontologies in RDF/XML run at about 80 bytes per triple and 200 per distinct term.
   store.reserve(text.size() / 150, text.size() / 60);

@@ -24,12 +24,12 @@ struct Loaded {
   std::unique_ptr<MemoryStore> store = std::make_unique<MemoryStore>();
 };
 
-// Loads `text` whole (no cuts) or in the pieces between `cuts`.
+// Loads `text` whole (no cuts) or in the pieces between `cuts`, on up to four threads.
 Loaded load(std::string_view text, std::vector<std::size_t> cuts, const char* prefix = "d") {
   Loaded out;
   rdf::StoreLoadOptions options;
   options.blank_node_prefix = prefix;
-  options.threads = 1;
+  options.threads = 4;
   options.cuts = std::move(cuts);
   out.result = rdf::load_rdf_xml(*out.store, text, "http://e/doc", options);
   return out;
@@ -39,7 +39,7 @@ Loaded load(std::string_view text, std::vector<std::size_t> cuts, const char* pr
 void load_into(MemoryStore& store, std::string_view text, std::vector<std::size_t> cuts, const char* prefix) {
   rdf::StoreLoadOptions options;
   options.blank_node_prefix = prefix;
-  options.threads = 1;
+  options.threads = 4;
   options.cuts = std::move(cuts);
   const std::size_t pieces = std::max<std::size_t>(options.cuts.size(), 2) - 1;
   auto read = rdf::load_rdf_xml(store, text, "http://e/doc", options);
@@ -321,7 +321,7 @@ std::string read_file(const std::string& path) {
   return ss.str();
 }
 
-// The ontologies of the corpus, cut by the loader itself into eight pieces.
+// The ontologies of the corpus, cut by the loader itself for eight threads.
 TEST(StoreLoader, CorpusOntologiesLoadInPiecesAsWhole) {
   const std::string dir = TAVORO_TEST_TMP;
   std::filesystem::create_directories(dir);
@@ -343,7 +343,7 @@ TEST(StoreLoader, CorpusOntologiesLoadInPiecesAsWhole) {
     MemoryStore pieces;
     auto read = rdf::load_rdf_xml(pieces, text, "", options);
     ASSERT_TRUE(read) << path;
-    EXPECT_EQ(*read, 8u) << path;
+    EXPECT_GE(*read, 8u) << path;
     EXPECT_TRUE(same_store(whole, pieces)) << path;
   }
 }

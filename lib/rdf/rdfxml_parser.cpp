@@ -25,6 +25,7 @@
 
 #include "rdf/iri.hpp"
 #include "rdf/rdfxml_paths.hpp"
+#include "rdf/rdfxml_pieces.hpp"
 #include "rdf/xml_names.hpp"
 #include "rdf/xml_tokenizer.hpp"
 
@@ -247,6 +248,8 @@ class Parser {
   // how many triples went to the sink.
   bool run_fast(std::string_view text);
   std::size_t delivered() const { return delivered_; }
+  // Reads the piece [begin, end) of the document, reporting into `piece` what is left to settle with the others.
+  bool run_piece(std::string_view text, std::size_t begin, std::size_t end, RdfXmlPiece& piece);
 
  private:
   // expat callbacks
@@ -260,6 +263,9 @@ class Parser {
                              const XML_Char* public_id, const XML_Char* notation);
   static int on_external_entity(XML_Parser p, const XML_Char* context, const XML_Char* base,
                                 const XML_Char* system_id, const XML_Char* public_id);
+
+  // Hands the tokens to the events until the end; false when the tokenizer gave up or an error was found.
+  bool read_tokens(XmlTokenizer& tokens);
 
   // The events, from either source.
   void start_tag(std::string_view name, std::span<const XmlAttribute> atts);
@@ -350,6 +356,7 @@ class Parser {
   std::unordered_map<std::string, std::string> node_ids_;
   std::unordered_set<std::string> used_ids_;
   std::size_t blank_counter_ = 0;
+  RdfXmlPiece* piece_ = nullptr;  // while reading a piece: how it met its blank nodes, its rdf:ID IRIs
 
   RdfTriple triple_;
   RdfTerm scratch_;
@@ -372,6 +379,28 @@ void Parser::fail(std::string message) {
 bool Parser::run_fast(std::string_view document) {
   numbered_node_id_bound_ = document.size() / 8 + 1024;
   XmlTokenizer tokens(document);
+  return read_tokens(tokens);
+}
+
+bool Parser::run_piece(std::string_view document, std::size_t begin, std::size_t end, RdfXmlPiece& piece) {
+  piece_ = &piece;
+  // The bound of the whole document, so that every piece files each rdf:nodeID as the whole reading does.
+  numbered_node_id_bound_ = document.size() / 8 + 1024;
+  XmlTokenizer tokens(document);
+  // The prolog and the root's start tag, as the whole reading meets them; the root must be rdf:RDF, whose content
+  // is node elements alone.
+  for (XmlToken t = tokens.next(); t != XmlToken::StartElement; t = tokens.next()) {
+    if (t != XmlToken::Comment) return false;
+  }
+  start_tag(tokens.name(), tokens.attributes());
+  piece.content = tokens.offset();
+  if (failed() || depth_ != 1 || frames_[0].mode != Mode::RdfRoot || !tokens.resume_at(begin, end)) return false;
+  const bool read = read_tokens(tokens);
+  piece.expanded = tokens.expanded();
+  return read;
+}
+
+bool Parser::read_tokens(XmlTokenizer& tokens) {
   for (;;) {
     switch (tokens.next()) {
       case XmlToken::StartElement: start_tag(tokens.name(), tokens.attributes()); break;
@@ -738,10 +767,14 @@ bool Parser::id_iri(std::string_view id, std::string& out) {
     failf("rdf:ID '{}' is used twice with the same base", id);
     return false;
   }
+  if (piece_ != nullptr) piece_->rdf_ids.push_back(out);
   return true;
 }
 
-void Parser::fresh_blank(RdfTerm& t) { blank_label(t, blank_counter_++); }
+void Parser::fresh_blank(RdfTerm& t) {
+  if (piece_ != nullptr) piece_->blanks.push_back({PieceBlank::Kind::Fresh, 0});
+  blank_label(t, blank_counter_++);
+}
 
 void Parser::blank_label(RdfTerm& t, std::size_t n) {
   t.kind = TermKind::BlankNode;
@@ -759,7 +792,9 @@ bool Parser::node_id_term(std::string_view id, RdfTerm& t) {
     return false;
   }
   if (std::optional<std::size_t> n = numbered_node_id(id); n && *n < numbered_node_id_bound_) {
-    if (*n >= numbered_node_ids_.size()) numbered_node_ids_.resize(std::max(*n + 1, 2 * numbered_node_ids_.size()));
+    // Grown by a quarter beyond the number met: the numbers run up through the document, and in a piece of one
+    // they start high.
+    if (*n >= numbered_node_ids_.size()) numbered_node_ids_.resize(*n + 1 + *n / 4);
     std::uint32_t& slot = numbered_node_ids_[*n];
     if (slot != 0) {
       blank_label(t, slot - 1);
@@ -768,6 +803,7 @@ bool Parser::node_id_term(std::string_view id, RdfTerm& t) {
     if (blank_counter_ < std::numeric_limits<std::uint32_t>::max()) {
       slot = static_cast<std::uint32_t>(blank_counter_ + 1);
       fresh_blank(t);
+      if (piece_ != nullptr) piece_->blanks.back() = {PieceBlank::Kind::Numbered, static_cast<std::uint32_t>(*n)};
       return true;
     }
   }
@@ -775,6 +811,10 @@ bool Parser::node_id_term(std::string_view id, RdfTerm& t) {
   auto it = node_ids_.find(key);
   if (it == node_ids_.end()) {
     fresh_blank(t);
+    if (piece_ != nullptr) {
+      piece_->blanks.back() = {PieceBlank::Kind::Named, static_cast<std::uint32_t>(piece_->node_ids.size())};
+      piece_->node_ids.push_back(key);
+    }
     node_ids_.emplace(std::move(key), t.value);
   } else {
     t.kind = TermKind::BlankNode;
@@ -1246,6 +1286,13 @@ std::expected<void, ParseError> parse_rdf_xml_expat(std::string_view text, std::
 }
 
 }  // namespace detail
+
+bool parse_rdf_xml_piece(std::string_view text, std::size_t begin, std::size_t end, std::string_view base_iri,
+                         const TermSink& sink, const RdfXmlOptions& options, RdfXmlPiece& out) {
+  if (begin > end || end > text.size()) return false;
+  Parser p(base_iri, nullptr, &sink, options);
+  return p.run_piece(text, begin, end, out);
+}
 
 std::expected<void, ParseError> parse_rdf_xml(std::string_view text, std::string_view base_iri,
                                               const TripleSink& sink, const RdfXmlOptions& options) {

@@ -1,6 +1,7 @@
 #include "rdf/store.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <tuple>
 
@@ -31,14 +32,28 @@ std::span<const EncodedTriple> range(const std::vector<EncodedTriple>& index, En
 
 constexpr TermId max_id = ~TermId{0};
 
-// Stable counting sort of `in` into `out` by one position of the triples; ids are below `ids`.
+// Stable counting sort of the parts of `in`, one after the other, into `out` by one position of the triples; ids
+// are below `ids`.
+template <TermId EncodedTriple::*Key>
+void counting_sort(std::span<const std::span<const EncodedTriple>> in, std::vector<EncodedTriple>& out,
+                   std::size_t ids) {
+  std::vector<std::size_t> start(ids + 1, 0);
+  std::size_t n = 0;
+  for (std::span<const EncodedTriple> part : in) {
+    n += part.size();
+    for (const auto& t : part) ++start[t.*Key + 1];
+  }
+  for (std::size_t i = 0; i < ids; ++i) start[i + 1] += start[i];
+  out.resize(n);
+  for (std::span<const EncodedTriple> part : in) {
+    for (const auto& t : part) out[start[t.*Key]++] = t;
+  }
+}
+
 template <TermId EncodedTriple::*Key>
 void counting_sort(const std::vector<EncodedTriple>& in, std::vector<EncodedTriple>& out, std::size_t ids) {
-  std::vector<std::size_t> start(ids + 1, 0);
-  for (const auto& t : in) ++start[t.*Key + 1];
-  for (std::size_t i = 0; i < ids; ++i) start[i + 1] += start[i];
-  out.resize(in.size());
-  for (const auto& t : in) out[start[t.*Key]++] = t;
+  const std::span<const EncodedTriple> whole(in);
+  counting_sort<Key>(std::span(&whole, 1), out, ids);
 }
 
 }  // namespace
@@ -147,6 +162,44 @@ TermId MemoryStore::intern_hashed(const RdfTerm& term, std::size_t hash) {
   return id;
 }
 
+void MemoryStore::add_new_terms(std::span<const std::size_t> hashes,
+                                const std::function<void(std::size_t, RdfTerm&)>& fill) {
+  const std::size_t n = hashes.size();
+  grow(ids_ + n);
+  const auto first = static_cast<TermId>(ids_);
+  std::vector<std::uint32_t> keys(n);
+  hashes_.insert(hashes_.end(), hashes.begin(), hashes.end());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (chunks_.back().size() == chunk_terms) chunks_.emplace_back().reserve(chunk_terms);
+    RdfTerm& term = chunks_.back().emplace_back();
+    fill(i, term);
+    keys[i] = store_key(term);
+  }
+  ids_ += n;
+  // Into the table in the order of their first slots, by one counting sort on the top bits of the slot: each
+  // insertion then lands near the one before, where random order would miss the cache and the TLB on nearly every
+  // one.
+  const std::size_t mask = slots_.size() - 1;
+  const int shift = std::max(0, std::countr_zero(slots_.size()) - 16);
+  std::vector<std::uint32_t> start((mask >> shift) + 2, 0);
+  for (std::size_t i = 0; i < n; ++i) ++start[((hashes[i] & mask) >> shift) + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  struct Placed {
+    std::size_t hash;
+    Slot slot;
+  };
+  std::vector<Placed> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    order[start[(hashes[i] & mask) >> shift]++] = {
+        hashes[i], {static_cast<TermId>(first + i), static_cast<std::uint32_t>(hashes[i] >> 32), keys[i]}};
+  }
+  for (const Placed& p : order) {
+    std::size_t i = p.hash & mask;
+    while (slots_[i].id != no_term) i = (i + 1) & mask;
+    slots_[i] = p.slot;
+  }
+}
+
 void MemoryStore::reserve(std::size_t terms, std::size_t triples) {
   hashes_.reserve(hashes_.size() + terms);
   grow(ids_ + terms);
@@ -163,6 +216,11 @@ void MemoryStore::add(const RdfTriple& triple) {
     last_predicate_id_ = intern(triple.predicate);
   }
   add(last_subject_id_, last_predicate_id_, intern(triple.object));
+}
+
+void MemoryStore::add(std::vector<EncodedTriple>&& triples) {
+  batches_.push_back(std::move(triples));
+  built_.store(false, std::memory_order_relaxed);
 }
 
 void MemoryStore::add(TermId s, TermId p, TermId o) {
@@ -183,9 +241,15 @@ void MemoryStore::build() const {
   // Ids are dense, so SPO is one counting sort on the subject and then a sort of each subject's few triples; OSP
   // comes from SPO by one stable counting sort on the object, and POS from OSP by one on the predicate.
   const std::size_t ids = ids_;
-  pending_.insert(pending_.end(), spo_.begin(), spo_.end());
-  counting_sort<&EncodedTriple::s>(pending_, spo_, ids);
+  {
+    std::vector<std::span<const EncodedTriple>> parts{pending_, spo_};
+    parts.insert(parts.end(), batches_.begin(), batches_.end());
+    std::vector<EncodedTriple> sorted;
+    counting_sort<&EncodedTriple::s>(parts, sorted, ids);
+    spo_.swap(sorted);
+  }
   std::vector<EncodedTriple>().swap(pending_);
+  std::vector<std::vector<EncodedTriple>>().swap(batches_);
   for (auto first = spo_.begin(); first != spo_.end();) {
     auto last = first + 1;
     while (last != spo_.end() && last->s == first->s) ++last;

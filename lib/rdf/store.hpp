@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -47,10 +48,19 @@ class MemoryStore {
   std::size_t term_count() const { return ids_ - 1; }  // ids run from 1 to term_count()
   // Makes room for this many more terms and triples, so that loading a large document does not regrow the tables.
   void reserve(std::size_t terms, std::size_t triples);
+  // For loaders that hash terms on other threads: the same as find for a term whose term_hash is given.
+  TermId find(const RdfTerm& term, std::size_t hash) const { return slots_[find_slot(term, hash)].id; }
+  // Adds as many terms as `hashes` holds, none of them in the store and each different from the others, under the
+  // next ids in their order (the first gets term_count() + 1): fill(i, term) writes the i-th into a term of the
+  // store's, and hashes[i] is its term_hash. For many terms far faster than interning each: the lookup table is
+  // filled in the order of its slots.
+  void add_new_terms(std::span<const std::size_t> hashes, const std::function<void(std::size_t, RdfTerm&)>& fill);
 
   // Triples. Adding a triple that is already there changes nothing.
   void add(const RdfTriple& triple);
   void add(TermId s, TermId p, TermId o);
+  // Adds a batch of triples, taking the vector, whose memory is kept until the indexes are built.
+  void add(std::vector<EncodedTriple>&& triples);
   std::size_t size() const;
 
   // Every triple matching the pattern, no_term standing for "any". The span stays valid until the next add.
@@ -102,6 +112,7 @@ class MemoryStore {
   // Open addressing with linear probing; the capacity is a power of two, at most half of it in use.
   std::vector<Slot> slots_;
   mutable std::vector<EncodedTriple> pending_;
+  mutable std::vector<std::vector<EncodedTriple>> batches_;  // added whole, not yet indexed
   mutable std::vector<EncodedTriple> spo_, pos_, osp_;
   mutable std::atomic<bool> built_ = true;
   mutable std::mutex mutex_;  // guards building the indexes and the statistics cache

@@ -102,9 +102,23 @@ bool plain_chars(const char* p, const char* end) {
 }  // namespace
 
 XmlTokenizer::XmlTokenizer(std::string_view document)
-    : p_(document.data()), end_(document.data() + document.size()), expansion_left_(document.size()) {
+    : begin_(document.data()),
+      p_(document.data()),
+      end_(document.data() + document.size()),
+      end_of_document_(end_),
+      expansion_left_(document.size()) {
   if (starts_with(p_, end_, "\xEF\xBB\xBF")) p_ += 3;
   if (starts_with(p_, end_, "<?xml") && !read_declaration()) gave_up_ = true;
+}
+
+bool XmlTokenizer::resume_at(std::size_t begin, std::size_t end) {
+  if (gave_up_ || pending_end_ || open_.size() != 1 || place_ != Place::Content || begin < offset() || begin > end ||
+      begin_ + end > end_of_document_)
+    return false;
+  p_ = begin_ + begin;
+  end_ = begin_ + end;
+  cut_ = end_ != end_of_document_;
+  return true;
 }
 
 XmlToken XmlTokenizer::give_up() {
@@ -122,7 +136,7 @@ XmlToken XmlTokenizer::next() {
     return XmlToken::EndElement;
   }
   if (place_ != Place::Content) return read_markup_outside();
-  if (p_ == end_) return give_up();  // the root element is not closed
+  if (p_ == end_) return at_cut() ? XmlToken::End : give_up();  // else the root element is not closed
   if (*p_ != '<') return read_text();
   if (end_ - p_ < 2) return give_up();
   switch (p_[1]) {
@@ -177,7 +191,7 @@ bool XmlTokenizer::read_declaration() {
 XmlToken XmlTokenizer::read_markup_outside() {
   for (;;) {
     skip_space();
-    if (p_ == end_) return place_ == Place::Epilog ? XmlToken::End : give_up();
+    if (p_ == end_) return place_ == Place::Epilog && !cut_ ? XmlToken::End : give_up();
     if (starts_with(p_, end_, "<!--")) return read_comment();
     if (place_ != Place::Prolog) return give_up();
     if (!seen_doctype_ && starts_with(p_, end_, "<!DOCTYPE")) {
@@ -485,7 +499,10 @@ XmlToken XmlTokenizer::read_text() {
   };
   for (;;) {
     while (p_ < end_ && kTextPlain[byte(p_)]) ++p_;
-    if (p_ == end_) return give_up();
+    if (p_ == end_) {
+      if (!at_cut()) return give_up();
+      break;
+    }
     const char c = *p_;
     if (c == '<') break;
     switch (c) {

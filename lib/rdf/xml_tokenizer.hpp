@@ -7,6 +7,9 @@
 // instructions, names beyond ASCII, other encodings) and every well-formedness error ends the tokens with GiveUp,
 // so that the caller can read the document with a full XML parser instead; up to that point the tokens are the
 // events such a parser reports for the same text.
+//
+// A document can also be read a piece at a time: after the root's start tag, the tokenizer jumps to where a piece
+// begins and takes the piece's end for the end of the root's content (see resume_at).
 #pragma once
 
 #include <cstddef>
@@ -40,6 +43,18 @@ class XmlTokenizer {
 
   XmlToken next();
 
+  // Bytes of the document read so far: where the next token starts.
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+  // Right after the root's start tag (of an element that is not empty), goes on reading at `begin`, as if that tag
+  // ended there. When `end` is before the document's end, the text stops at `end`: reaching it with the root alone
+  // open gives End, reaching it anywhere else (inside a tag, a nested element, or after the root's end tag)
+  // GiveUp. Reading the pieces between boundaries so, each with a tokenizer of its own, gives the tokens of the
+  // whole document, but for runs of text split at the boundaries, provided each piece reads to its End. False, and
+  // nothing changes, when the last token was not such a start tag or `begin` lies before its end.
+  bool resume_at(std::size_t begin, std::size_t end);
+  // Bytes that entity references have added so far.
+  std::size_t expanded() const { return static_cast<std::size_t>(end_of_document_ - begin_) - expansion_left_; }
+
   // The current token's parts; valid until the next call.
   std::string_view name() const { return name_; }
   std::string_view text() const { return text_; }
@@ -65,8 +80,13 @@ class XmlTokenizer {
   bool read_entity_declaration();
   bool skip_space();
 
+  bool at_cut() const { return cut_ && open_.size() == 1; }
+
+  const char* begin_;
   const char* p_;
   const char* end_;
+  const char* end_of_document_;
+  bool cut_ = false;  // end_ is where a piece of the document stops, not the document's end
   Place place_ = Place::Prolog;
   bool gave_up_ = false;
   bool pending_end_ = false;  // the last StartElement was an empty-element tag

@@ -2,16 +2,14 @@
 #include "sparql/sparql.hpp"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <charconv>
 #include <new>
 #include <random>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
-#include "rdf/rdfxml_parser.hpp"
+#include "rdf/store_loader.hpp"
 #include "sparql/eval.hpp"
 #include "sparql/parser.hpp"
 #include "sparql/translate.hpp"
@@ -135,59 +133,9 @@ const RdfTerm* QueryAnswer::value(std::size_t solution, std::size_t variable) co
 std::expected<std::unique_ptr<MemoryStore>, Error> new_memory_store() { return std::make_unique<MemoryStore>(); }
 
 std::expected<void, Error> load_rdf_xml_into_store(MemoryStore& store, std::string_view text) {
-  rdf::RdfXmlOptions options;
+  rdf::StoreLoadOptions options;
   options.blank_node_prefix = fresh_document_prefix();
-  // Ontologies in RDF/XML run at about 80 bytes per triple and 200 per distinct term.
-  store.reserve(text.size() / 150, text.size() / 60);
-  const std::string_view prefix = options.blank_node_prefix;
-
-  // The parser numbers the document's blank nodes (the prefix, then a counter), so their ids come from a flat
-  // table by that number; IRIs met lately come from a small direct-mapped cache (predicates, the classes of rdf:type
-  // and the vocabulary recur); other terms go through the store's dictionary. Consecutive triples mostly share
-  // their subject.
-  std::vector<TermId> blanks;
-  std::array<TermId, 509> recent{};  // by a cheap digest of the IRI's text; no_term where empty
-  RdfTerm iri_scratch = RdfTerm::iri("");
-  auto iri_id = [&](std::string_view text, const RdfTerm* term) -> TermId {
-    std::size_t h = text.size() * 31;
-    if (text.size() >= 2)
-      h += static_cast<unsigned char>(text.back()) * 7 + static_cast<unsigned char>(text[text.size() - 2]) * 3 +
-           static_cast<unsigned char>(text[text.size() / 2]);
-    TermId& slot = recent[h % recent.size()];
-    if (slot != rdf::no_term && store.term(slot).value == text) return slot;
-    if (term == nullptr) {
-      iri_scratch.value.assign(text);
-      term = &iri_scratch;
-    }
-    slot = store.intern(*term);
-    return slot;
-  };
-  auto id_of = [&](const RdfTerm& t) -> TermId {
-    if (t.is_iri()) return iri_id(t.value, &t);
-    if (t.is_blank() && t.value.size() > prefix.size() && t.value.size() <= prefix.size() + 10 &&
-        t.value.starts_with(prefix)) {
-      std::size_t n = 0;
-      const auto [end, ec] = std::from_chars(t.value.data() + prefix.size(), t.value.data() + t.value.size(), n);
-      if (ec == std::errc{} && end == t.value.data() + t.value.size()) {
-        if (n >= blanks.size()) blanks.resize(std::max(n + 1, 2 * blanks.size()), rdf::no_term);
-        if (blanks[n] == rdf::no_term) blanks[n] = store.intern(t);
-        return blanks[n];
-      }
-    }
-    return store.intern(t);
-  };
-  RdfTerm subject;
-  TermId subject_id = rdf::no_term;
-  const rdf::TermSink sink = [&](const RdfTerm& s, std::string_view p, const RdfTerm& o) {
-    if (subject_id == rdf::no_term || s.kind != subject.kind || s.value != subject.value) {
-      subject.kind = s.kind;
-      subject.value.assign(s.value);
-      subject_id = id_of(s);
-    }
-    const TermId predicate_id = iri_id(p, nullptr);
-    store.add(subject_id, predicate_id, id_of(o));
-  };
-  auto r = rdf::parse_rdf_xml_terms(text, "", sink, options);
+  auto r = rdf::load_rdf_xml(store, text, "", options);
   if (!r) return std::unexpected(Error{r.error().display()});
   return {};
 }

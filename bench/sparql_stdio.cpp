@@ -1,6 +1,6 @@
 // sparql_query tool calls through a running `tavoro serve` on the standard streams, as an MCP client makes them:
 // the time from writing a call's line to reading the whole line of its answer, with the file loaded by a first
-// call that is not timed.
+// call that is not timed, and the client's buffer ready for the largest answer before the first call.
 //
 //   bench_sparql_stdio [--repeat N] [--each] [--only Q1|Q3] [--tavoro PATH] [FILE...]
 //
@@ -166,8 +166,9 @@ class Client {
   long id_ = 0;
 };
 
-void measure(Client& client, const std::string& file, int repeat, bool each, std::string_view only) {
-  std::string answer;
+// `answer` is the client's line buffer, kept from call to call.
+void measure(Client& client, const std::string& file, int repeat, bool each, std::string_view only,
+             std::string& answer) {
   const auto t0 = Clock::now();
   client.call(file, q1, answer);
   std::printf("%s: first call (loads the file) %.3f s\n", file.c_str(), seconds_since(t0));
@@ -223,7 +224,11 @@ int main(int argc, char** argv) {
   if (files.empty()) files = {bench::corpus_path("galen-el.rdf"), bench::scale_path("galen-x8.rdf")};
   std::printf("sparql_query over stdio, binary %s\n", binary.c_str());
   Client client(start_server(binary));
-  for (auto& f : files) measure(client, fs::absolute(f).string(), repeat, each, only);
+  // The client's line buffer has room for the largest answer, its pages touched, before the first call: what a
+  // client pays to grow its own buffer (at x8 more than the server's whole first answer) is not the server's time.
+  std::string answer(std::size_t{768} << 20, ' ');
+  answer.clear();
+  for (auto& f : files) measure(client, fs::absolute(f).string(), repeat, each, only, answer);
   client.stop();
   return 0;
 }

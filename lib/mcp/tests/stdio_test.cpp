@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -81,6 +82,7 @@ class StdioRun {
     return out;
   }
   const std::optional<std::expected<void, ServerError>>& result() const { return result_; }
+  int output_fd() const { return out_[0]; }
 
  private:
   int in_[2] = {-1, -1};
@@ -112,6 +114,15 @@ TEST(McpStdio, SessionScript) {
   EXPECT_EQ(responses["\"three\""]["result"]["content"][0]["text"], "a\nb");
   EXPECT_EQ(responses["5"]["result"], Json::object());
   EXPECT_EQ(responses[""]["error"]["code"], -32700);
+}
+
+// The server asks for a larger output pipe, so that a large answer is not written 64 KiB at a turn.
+TEST(McpStdio, OutputPipeIsWidened) {
+  StdioRun run;
+  run.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
+  ASSERT_FALSE(run.next_line().empty());
+  EXPECT_GE(::fcntl(run.output_fd(), F_GETPIPE_SZ), 1 << 20);
+  ASSERT_TRUE(run.finish());
 }
 
 // An answer far larger than the pipe arrives whole, as one line with its own escapes, however the reader reads it.
